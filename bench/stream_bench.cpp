@@ -1,2 +1,61 @@
+// Small reads over a 16 MiB memory stream, through a buffered channel with the application's
+// 32768-byte buffers and through a direct channel (every read down the chain to the stream).
+
+#include "vfs/BufferedChannel.h"
+#include "vfs/DirectChannel.h"
+#include "vfs/MemoryStream.h"
+
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kStreamBytes = 16 << 20;
+
+const std::vector<std::uint8_t>& streamData() {
+    static const std::vector<std::uint8_t> data = [] {
+        std::vector<std::uint8_t> bytes(kStreamBytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = std::uint8_t(i * 31 + 7);
+        return bytes;
+    }();
+    return data;
+}
+
+template <typename Channel> void readInPieces(benchmark::State& state) {
+    const auto piece = std::uint32_t(state.range(0));
+    vfs::channelSettings().readBufferBytes = 32768;
+    vfs::channelSettings().writeBufferBytes = 32768;
+    vfs::MemoryStream stream;
+    if (!stream.openPointer(streamData().data(), kStreamBytes)) {
+        state.SkipWithError("cannot open the memory stream");
+        return;
+    }
+    Channel concrete;
+    concrete.bindStream(stream);
+    vfs::StreamChannel& channel = concrete; // as callers see it: stream.channel()
+    std::uint8_t buffer[4];
+    std::uint64_t total = 0;
+    for (auto _ : state) {
+        stream.seek(0, 's');
+        channel.sync(true, false);
+        std::uint32_t sum = 0;
+        while (channel.read(buffer, piece) == piece)
+            sum += buffer[0];
+        benchmark::DoNotOptimize(sum);
+        total += kStreamBytes;
+    }
+    state.SetBytesProcessed(std::int64_t(total));
+}
+
+void BM_BufferedChannelRead(benchmark::State& state) { readInPieces<vfs::BufferedChannel>(state); }
+void BM_DirectChannelRead(benchmark::State& state) { readInPieces<vfs::DirectChannel>(state); }
+
+} // namespace
+
+BENCHMARK(BM_BufferedChannelRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectChannelRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
