@@ -1,0 +1,100 @@
+#include "host/os/process.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+extern char** environ;
+
+namespace host::os {
+
+namespace {
+
+// Owns a descriptor for the length of a read.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The terminal marker's address; its value is never read.
+char gConsoleMarker;
+
+} // namespace
+
+std::string argumentBlock() noexcept {
+    FileDescriptor file(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return {};
+    try {
+        std::string block;
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return {};
+            if (got == 0)
+                return block;
+            block.append(chunk, std::size_t(got));
+        }
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::size_t executablePath(char* buffer, std::size_t capacity) {
+    if (!buffer || capacity == 0)
+        return 0;
+    // readlink does not terminate and silently cuts at the buffer's end: read into a buffer of
+    // the largest path size and cut ourselves.
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const std::size_t copied = std::min(std::size_t(length), capacity - 1);
+    std::memcpy(buffer, path, copied);
+    buffer[copied] = '\0';
+    return copied;
+}
+
+char** environmentVector() {
+    return environ;
+}
+
+void* executableBase() {
+    // The entry point lies in the executable, whichever shared object this code is linked into.
+    const unsigned long entry = ::getauxval(AT_ENTRY);
+    if (entry == 0)
+        return nullptr;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(entry), &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
+void* consoleHandle() {
+    if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO))
+        return &gConsoleMarker;
+    return nullptr;
+}
+
+} // namespace host::os
