@@ -24,8 +24,9 @@ const std::vector<std::uint8_t>& streamData() {
     return data;
 }
 
-template <typename Channel> void readInPieces(benchmark::State& state) {
-    const auto piece = std::uint32_t(state.range(0));
+// Reads of `Piece` bytes, a size known at compile time as in the configuration loader's field reads.
+template <typename Channel, std::uint32_t Piece> void readInPieces(benchmark::State& state) {
+    constexpr std::uint32_t piece = Piece;
     vfs::channelSettings().readBufferBytes = 32768;
     vfs::channelSettings().writeBufferBytes = 32768;
     vfs::MemoryStream stream;
@@ -50,12 +51,13 @@ template <typename Channel> void readInPieces(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(total));
 }
 
-void BM_BufferedChannelRead(benchmark::State& state) { readInPieces<vfs::BufferedChannel>(state); }
-void BM_DirectChannelRead(benchmark::State& state) { readInPieces<vfs::DirectChannel>(state); }
-
 } // namespace
 
-BENCHMARK(BM_BufferedChannelRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirectChannelRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readInPieces, vfs::BufferedChannel, 1)->Name("BufferedChannel/read1")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readInPieces, vfs::BufferedChannel, 2)->Name("BufferedChannel/read2")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readInPieces, vfs::BufferedChannel, 4)->Name("BufferedChannel/read4")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readInPieces, vfs::DirectChannel, 1)->Name("DirectChannel/read1")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readInPieces, vfs::DirectChannel, 2)->Name("DirectChannel/read2")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readInPieces, vfs::DirectChannel, 4)->Name("DirectChannel/read4")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

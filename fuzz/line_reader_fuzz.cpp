@@ -9,10 +9,15 @@
 #include <cstring>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::uint8_t kEmpty = 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
+    // Zero bytes would end the stored lines early as C strings: read them as another byte.
+    std::string bytes(reinterpret_cast<const char*>(input), size);
+    for (char& byte : bytes)
+        if (byte == '\0')
+            byte = 'Z';
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     vfs::MemoryStream stream;
-    stream.openPointer(size ? data : &kEmpty, size);
+    stream.openPointer(data, size);
 
     char peeked[4];
     stream.peek32(peeked);

@@ -42,12 +42,39 @@ template <typename T> [[nodiscard]] bool copyElement(T& to, const T& from) {
     }
 }
 
-// A DynArray of values of T, equal when Equality says so. The storage is one allocator block
-// (tag 0x70): a 32-bit capacity in a header of alignof(T) bytes (at least 4), then the elements.
+// Where an array's capacity is kept. The storage is one allocator block (tag 0x70) holding a
+// header of kHeaderBytes, then the elements.
+//
+// HeaderCapacity: a 32-bit capacity in a header of alignof(T) bytes (at least 4): arrays of records.
+template <typename T> struct HeaderCapacity {
+    static constexpr std::uint32_t kHeaderBytes = alignof(T) > 4 ? std::uint32_t(alignof(T)) : 4;
+    static std::uint32_t capacity(const std::uint8_t* block) {
+        std::uint32_t capacity;
+        std::memcpy(&capacity, block, sizeof capacity);
+        return capacity;
+    }
+    static void setCapacity(std::uint8_t* block, std::uint32_t capacity) {
+        std::memcpy(block, &capacity, sizeof capacity);
+    }
+};
+
+// BlockSizeCapacity: no header; the capacity is the block's recorded size divided by the element
+// size, so growing or shrinking the block is all it takes: the pointer array.
+template <typename T> struct BlockSizeCapacity {
+    static constexpr std::uint32_t kHeaderBytes = 0;
+    static std::uint32_t capacity(const std::uint8_t* block) {
+        return memBlockSize(block) / std::uint32_t(sizeof(T));
+    }
+    static void setCapacity(std::uint8_t*, std::uint32_t) {}
+};
+
+// A DynArray of values of T, equal when Equality says so, in one allocator block (tag 0x70) whose
+// capacity the Storage policy keeps.
 // Elements are default-constructed when they enter the array and destroyed when they leave it;
 // inserting, removing and moving shift them with move assignment.
 // A new family is a one-liner: `using EntryArray = RecordArray<ZipEntry, SameName>;`.
-template <typename T, typename Equality = std::equal_to<T>> class RecordArray : public DynArray<T> {
+template <typename T, typename Equality = std::equal_to<T>, typename Storage = HeaderCapacity<T>>
+class RecordArray : public DynArray<T> {
     static_assert(alignof(T) <= kMemAlignment, "allocator blocks are aligned to kMemAlignment");
     static_assert(std::is_default_constructible_v<T>, "new elements are default elements");
     static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>,
@@ -77,11 +104,7 @@ template <typename T, typename Equality = std::equal_to<T>> class RecordArray : 
     [[nodiscard]] std::uint32_t count() const override { return count_; }
 
     [[nodiscard]] std::uint32_t capacity() const override {
-        if (!elements_)
-            return 0;
-        std::uint32_t capacity;
-        std::memcpy(&capacity, block(), sizeof capacity);
-        return capacity;
+        return elements_ ? Storage::capacity(block()) : 0;
     }
 
     bool shrink(std::uint32_t n) override {
@@ -309,9 +332,9 @@ template <typename T, typename Equality = std::equal_to<T>> class RecordArray : 
         return true;
     }
 
-  private:
-    // Bytes in front of the first element: the 32-bit capacity, padded to keep elements aligned.
-    static constexpr std::uint32_t kHeaderBytes = alignof(T) > 4 ? std::uint32_t(alignof(T)) : 4;
+  protected:
+    // Bytes in front of the first element.
+    static constexpr std::uint32_t kHeaderBytes = Storage::kHeaderBytes;
     // Indices must fit an int32 and the block's size a uint32.
     static constexpr std::uint32_t kMaxElements =
         std::uint32_t(std::min<std::uint64_t>(INT32_MAX, (UINT32_MAX - kHeaderBytes) / sizeof(T)));
@@ -322,7 +345,7 @@ template <typename T, typename Equality = std::equal_to<T>> class RecordArray : 
 
     std::uint8_t* block() const { return reinterpret_cast<std::uint8_t*>(elements_) - kHeaderBytes; }
 
-    void setCapacity(std::uint32_t capacity) { std::memcpy(block(), &capacity, sizeof capacity); }
+    void setCapacity(std::uint32_t capacity) { Storage::setCapacity(block(), capacity); }
 
     void take(RecordArray& other) {
         elements_ = std::exchange(other.elements_, nullptr);
