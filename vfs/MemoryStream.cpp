@@ -111,32 +111,28 @@ void MemoryStream::close() {
     stateFlags_ = kStateSeekable | kStateMappable;
 }
 
-std::uint32_t MemoryStream::rawRead(void* buffer, std::uint32_t count) {
-    if (!begin_ || count == 0)
-        return 0;
+std::uint32_t MemoryStream::transfer(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
     if (count > std::size_t(end_ - current_)) {
         endReached_ = true;
         count = std::uint32_t(end_ - current_);
     }
     if (count > 0)
-        std::memcpy(buffer, current_, count);
+        std::memcpy(to ? to : current_, from ? from : current_, count);
     current_ += count;
     reportTransfer(count);
     return count;
 }
 
+std::uint32_t MemoryStream::rawRead(void* buffer, std::uint32_t count) {
+    if (!begin_ || count == 0)
+        return 0;
+    return transfer(static_cast<std::uint8_t*>(buffer), nullptr, count);
+}
+
 std::uint32_t MemoryStream::rawWrite(const void* buffer, std::uint32_t count) {
     if (!begin_ || !writable_ || count == 0)
         return 0;
-    if (count > std::size_t(end_ - current_)) {
-        endReached_ = true;
-        count = std::uint32_t(end_ - current_);
-    }
-    if (count > 0)
-        std::memcpy(current_, buffer, count);
-    current_ += count;
-    reportTransfer(count);
-    return count;
+    return transfer(nullptr, static_cast<const std::uint8_t*>(buffer), count);
 }
 
 bool MemoryStream::seek(std::int64_t offset, char whence) {

@@ -48,6 +48,9 @@ class MemoryStream final : public Stream {
   private:
     struct BlockOwner;
     bool adopt(std::uint8_t* block, std::size_t size, bool writable, BlockOwner* owner);
+    // Copies up to `count` bytes between the block at the current position and the caller's
+    // bytes (a null `to` or `from` stands for the block), cut at the end.
+    std::uint32_t transfer(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count);
 
     std::uint8_t* begin_ = nullptr;
     std::uint8_t* current_ = nullptr;

@@ -84,41 +84,33 @@ void Stream::rebuildChains() {
     rebuildWriterChain();
 }
 
-bool Stream::attachReader(StreamFilter& filter) {
-    if (filter.host_ == this && readerFilters_.contains(&filter))
+bool Stream::attachFilter(StreamFilter& filter, platform::PtrArray& list, bool (StreamFilter::*onAttach)()) {
+    if (filter.host_ == this && list.contains(&filter))
         return true;
     if (filter.host_) // a filter serves one chain of one stream at a time
         return false;
-    if (readerFilters_.add(&filter) < 0)
+    if (list.add(&filter) < 0)
         return false;
     filter.host_ = this;
-    if (!filter.onAttachReader()) {
+    if (!(filter.*onAttach)()) {
         // Keep it out of the list too, or the next rebuild would chain a filter that never started.
-        readerFilters_.remove(&filter);
+        list.remove(&filter);
         filter.host_ = nullptr;
         return false;
     }
-    rebuildReaderChain();
+    rebuildChains();
     return true;
 }
 
+bool Stream::attachReader(StreamFilter& filter) {
+    return attachFilter(filter, readerFilters_, &StreamFilter::onAttachReader);
+}
+
 bool Stream::attachWriter(StreamFilter& filter) {
-    if (filter.host_ == this && writerFilters_.contains(&filter))
-        return true;
-    if (filter.host_)
-        return false;
     // Pending bytes were written before the filter came: they bypass it.
-    channel_->sync(false, true);
-    if (writerFilters_.add(&filter) < 0)
-        return false;
-    filter.host_ = this;
-    if (!filter.onAttachWriter()) {
-        writerFilters_.remove(&filter);
-        filter.host_ = nullptr;
-        return false;
-    }
-    rebuildWriterChain();
-    return true;
+    if (filter.host_ == nullptr)
+        channel_->sync(false, true);
+    return attachFilter(filter, writerFilters_, &StreamFilter::onAttachWriter);
 }
 
 void Stream::detach(StreamFilter& filter) {

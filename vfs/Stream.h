@@ -127,6 +127,7 @@ class Stream : public platform::HeapObject {
     friend class StreamFilter;
     // Removes a filter being destroyed from both chains, without hooks or syncing through it.
     void forgetFilter(StreamFilter& filter);
+    bool attachFilter(StreamFilter& filter, platform::PtrArray& list, bool (StreamFilter::*onAttach)());
     void rebuildReaderChain();
     void rebuildWriterChain();
     void destroyChannel();
