@@ -74,10 +74,10 @@ std::size_t formatDecimal(char* scratch, std::uint64_t magnitude, bool negative,
 }
 
 // Writes `value` in base 16 or 2 (`shift` 4 or 1 bits per digit) into `scratch`; returns the length.
-std::size_t formatPowerOfTwo(char* scratch, std::uint32_t value, int shift, bool upperCase) {
+std::size_t formatPowerOfTwo(char* scratch, std::uint64_t value, int shift, bool upperCase) {
     const char* digitChars = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
-    const std::uint32_t mask = (1u << shift) - 1;
-    char reversed[32];
+    const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+    char reversed[64];
     std::size_t length = 0;
     do {
         reversed[length++] = digitChars[value & mask];
@@ -232,6 +232,9 @@ std::uint32_t formatTextV(char* buffer, std::uint32_t capacity, const char* form
             case 'X':
             case 'x':
                 length = formatPowerOfTwo(scratch, va_arg(args, unsigned), 4, directive == 'X');
+                break;
+            case 'H':
+                length = formatPowerOfTwo(scratch, va_arg(args, std::uint64_t), 4, true);
                 break;
             case 'b':
                 length = formatPowerOfTwo(scratch, va_arg(args, unsigned), 1, false);

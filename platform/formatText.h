@@ -4,6 +4,7 @@
 //   %%            a '%'
 //   %c            low byte of an int (no padding)
 //   %X %x %b      unsigned int in upper-case hex, lower-case hex, binary
+//   %H            std::uint64_t in upper-case hex (addresses: "0x%016H")
 //   %d %ud        int, signed or unsigned; %h %uh: the same for a long long
 //   %f %g         a double, converted to float, as fixed point with 8 truncated digits
 //   %s            a zero-terminated string

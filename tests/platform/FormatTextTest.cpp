@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <variant>
@@ -12,7 +13,7 @@ namespace {
 
 using platform::formatText;
 
-using Argument = std::variant<std::monostate, int, long long, double, const char*>;
+using Argument = std::variant<std::monostate, int, long long, std::uint64_t, double, const char*>;
 
 struct Row {
     const char* format;
@@ -47,6 +48,14 @@ TEST(FormatText, ConvertsEveryDirective) {
         {"%X", static_cast<int>(0xDEADBEEF), "DEADBEEF"},
         {"%x", -1, "ffffffff"},
         {"%,X", 0x12345, "12345"},
+        // 64-bit hexadecimal, upper-case.
+        {"%H", std::uint64_t{0}, "0"},
+        {"%H", std::uint64_t{0xDEADBEEF}, "DEADBEEF"},
+        {"%H", ~std::uint64_t{0}, "FFFFFFFFFFFFFFFF"},
+        {"%016H", std::uint64_t{0x7F12345678A0}, "00007F12345678A0"},
+        {"%16H", std::uint64_t{0xABC}, "             ABC"},
+        {"%-6H|", std::uint64_t{0x1F}, "1F    |"},
+        {"%,H", std::uint64_t{0x123456789}, "123456789"},
         {"%b", 5, "101"},
         {"%b", 0, "0"},
         {"%b", -1, "11111111111111111111111111111111"},
@@ -140,6 +149,14 @@ TEST(FormatText, CutsOutputToTheCapacityAndAlwaysTerminates) {
         for (std::size_t i = row.capacity; i < sizeof buffer; ++i)
             EXPECT_EQ(buffer[i], '#') << "byte " << i << " written beyond the capacity";
     }
+}
+
+TEST(FormatText, FormatsAMemoryUrlWithTheFullAddress) {
+    char buffer[64];
+    const std::uint64_t address = 0x00007FFF12345678;
+    const std::uint32_t produced = formatText(buffer, sizeof buffer, "qvmem://0x%016H:%d", address, 4096);
+    EXPECT_STREQ(buffer, "qvmem://0x00007FFF12345678:4096");
+    EXPECT_EQ(produced, std::strlen(buffer));
 }
 
 TEST(FormatText, WritesNothingIntoABufferOfNoCapacity) {
