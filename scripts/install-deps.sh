@@ -8,6 +8,13 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev liburing-dev
     zip unzip python3
+    # graphics: OpenGL through libepoxy, SDL2 windows, off-screen EGL on Mesa, image decoding
+    libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libstb-dev
+    xvfb xauth x11-utils xdotool imagemagick
+    # audio: tracker modules, sampled audio, resampling, FFT
+    libopenmpt-dev libsndfile1-dev libsoxr-dev libkissfft-dev openmpt123
+    # text: fonts by face name
+    libfreetype-dev libfontconfig-dev fonts-liberation
 )
 
 missing=()

@@ -37,7 +37,7 @@ class CodecFilter final : public StreamFilter {
     [[nodiscard]] Checksum* observer() const { return observer_; }
 
   private:
-    static constexpr std::uint32_t kWorkBufferBytes = 4096;
+    static constexpr std::uint32_t kWorkBufferBytes = 65536;
 
     bool allocateWorkBuffer();
     void freeWorkBuffer();

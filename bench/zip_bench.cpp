@@ -1,0 +1,203 @@
+// Reading 64 MiB archive entries through the library against the plain ways of getting the same
+// bytes: a deflated entry through openEntry and a 32768-byte buffered channel against one-shot
+// zlib inflation in memory, and a stored entry against a pread loop over the file.
+
+#include "vfs/BufferedChannel.h"
+#include "vfs/ZipArchive.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kEntryBytes = 64 << 20;
+constexpr std::uint32_t kReadBytes = 32768;
+
+// Text-like bytes that deflate to about a third: words drawn from a small vocabulary.
+std::vector<std::uint8_t> makeContent() {
+    static const char* const kWords[] = {"music ", "disk ", "plays ", "songs ", "with ", "visualizers ",
+                                         "and ", "scrolling ", "credits ", "beat ", "flower\n", "plasma "};
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kEntryBytes);
+    std::uint32_t state = 12345;
+    while (bytes.size() < kEntryBytes) {
+        state = state * 1103515245u + 12345u;
+        const char* word = kWords[(state >> 16) % 12];
+        bytes.insert(bytes.end(), word, word + std::strlen(word));
+    }
+    bytes.resize(kEntryBytes);
+    return bytes;
+}
+
+std::vector<std::uint8_t> rawDeflate(const std::vector<std::uint8_t>& input) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::vector<std::uint8_t> output(deflateBound(&z, uLong(input.size())));
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = uInt(input.size());
+    z.next_out = output.data();
+    z.avail_out = uInt(output.size());
+    deflate(&z, Z_FINISH);
+    output.resize(z.total_out);
+    deflateEnd(&z);
+    return output;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// One archive with a deflated entry "deflated.bin" and a stored entry "stored.bin".
+struct Fixture {
+    std::string path;
+    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t> compressed;
+    std::uint64_t storedOffset = 0;
+
+    Fixture() {
+        content = makeContent();
+        compressed = rawDeflate(content);
+        const std::uint32_t crc = std::uint32_t(crc32(0, content.data(), uInt(content.size())));
+        std::vector<std::uint8_t> file;
+        std::vector<std::uint8_t> central;
+        auto addEntry = [&](const std::string& name, std::uint16_t method, const std::vector<std::uint8_t>& data) {
+            const auto offset = std::uint32_t(file.size());
+            for (auto* out : {&file, &central}) {
+                if (out == &file) {
+                    put32(*out, 0x04034b50);
+                } else {
+                    put32(*out, 0x02014b50);
+                    put16(*out, 20);
+                }
+                put16(*out, 20);
+                put16(*out, 0);
+                put16(*out, method);
+                put32(*out, 0);
+                put32(*out, crc);
+                put32(*out, std::uint32_t(data.size()));
+                put32(*out, std::uint32_t(content.size()));
+                put16(*out, std::uint16_t(name.size()));
+                put16(*out, 0);
+                if (out == &central) {
+                    for (int i = 0; i < 4; ++i)
+                        put16(*out, 0);
+                    put32(*out, 0);
+                    put32(*out, offset);
+                }
+                out->insert(out->end(), name.begin(), name.end());
+            }
+            if (method == 0)
+                storedOffset = file.size();
+            file.insert(file.end(), data.begin(), data.end());
+        };
+        addEntry("deflated.bin", 8, compressed);
+        addEntry("stored.bin", 0, content);
+        const auto centralOffset = std::uint32_t(file.size());
+        file.insert(file.end(), central.begin(), central.end());
+        put32(file, 0x06054b50);
+        put32(file, 0);
+        put16(file, 2);
+        put16(file, 2);
+        put32(file, std::uint32_t(central.size()));
+        put32(file, centralOffset);
+        put16(file, 0);
+
+        char name[] = "/tmp/zip_bench_XXXXXX";
+        const int fd = mkstemp(name);
+        path = name;
+        if (fd < 0 || write(fd, file.data(), file.size()) != ssize_t(file.size()))
+            std::abort();
+        close(fd);
+    }
+    ~Fixture() { std::remove(path.c_str()); }
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+// Reads an entry to its end in 32768-byte pieces through the entry stream's buffered channel.
+void readEntry(benchmark::State& state, const char* name) {
+    vfs::channelSettings() = {vfs::makeBufferedChannel, kReadBytes, kReadBytes};
+    vfs::ZipArchive archive;
+    if (!archive.open(fixture().path.c_str(), 'r')) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    const vfs::ZipEntry* entry = archive.entryAt(std::uint32_t(archive.findEntry(name)));
+    std::vector<std::uint8_t> buffer(kReadBytes);
+    for (auto _ : state) {
+        vfs::Stream* stream = archive.openEntry(*entry);
+        std::uint64_t total = 0;
+        while (const std::uint32_t got = stream->channel().read(buffer.data(), kReadBytes))
+            total += got;
+        if (total != kEntryBytes)
+            state.SkipWithError("short entry");
+        stream->close();
+        delete stream;
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kEntryBytes));
+}
+
+void BM_DeflatedEntryThroughOpenEntry(benchmark::State& state) { readEntry(state, "deflated.bin"); }
+
+void BM_DeflatedEntryOneShotInflate(benchmark::State& state) {
+    const auto& compressed = fixture().compressed;
+    std::vector<std::uint8_t> output(kEntryBytes);
+    for (auto _ : state) {
+        z_stream z{};
+        inflateInit2(&z, -15);
+        z.next_in = const_cast<Bytef*>(compressed.data());
+        z.avail_in = uInt(compressed.size());
+        z.next_out = output.data();
+        z.avail_out = uInt(output.size());
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.total_out != kEntryBytes)
+            state.SkipWithError("inflate failed");
+        inflateEnd(&z);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kEntryBytes));
+}
+
+void BM_StoredEntryThroughOpenEntry(benchmark::State& state) { readEntry(state, "stored.bin"); }
+
+void BM_StoredEntryPreadLoop(benchmark::State& state) {
+    const int fd = open(fixture().path.c_str(), O_RDONLY);
+    std::vector<std::uint8_t> buffer(kReadBytes);
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        while (total < kEntryBytes) {
+            const ssize_t got = pread(fd, buffer.data(), kReadBytes, off_t(fixture().storedOffset + total));
+            if (got <= 0)
+                break;
+            total += std::uint64_t(got);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    close(fd);
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kEntryBytes));
+}
+
+} // namespace
+
+BENCHMARK(BM_DeflatedEntryThroughOpenEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflatedEntryOneShotInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredEntryThroughOpenEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredEntryPreadLoop)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

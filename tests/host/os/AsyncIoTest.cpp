@@ -1,0 +1,281 @@
+#include "host/os/AsyncIo.h"
+
+#include "host/os/AlertQueue.h"
+#include "host/os/fileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace host::os;
+
+// A file of `bytes` bytes whose byte i is i * 7 mod 251, in a directory removed at the end.
+class TempFile {
+  public:
+    explicit TempFile(std::size_t bytes) {
+        char pattern[] = "/tmp/asyncio-XXXXXX";
+        directory_ = ::mkdtemp(pattern);
+        path_ = directory_ + "/data";
+        content.resize(bytes);
+        for (std::size_t i = 0; i < bytes; ++i)
+            content[i] = char(i * 7 % 251);
+        FileDescriptor file(::open(path_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+        EXPECT_EQ(writeAt(file.get(), content.data(), std::uint32_t(bytes), 0).bytes, bytes);
+    }
+    ~TempFile() {
+        ::unlink(path_.c_str());
+        ::rmdir(directory_.c_str());
+    }
+    [[nodiscard]] FileDescriptor open(int flags = O_RDWR) const {
+        return FileDescriptor(::open(path_.c_str(), flags | O_CLOEXEC));
+    }
+
+    std::string content;
+
+  private:
+    std::string directory_;
+    std::string path_;
+};
+
+// What the completion routine saw.
+struct Outcome {
+    int calls = 0;
+    int error = -1;
+    std::uint32_t bytes = 0;
+    std::thread::id thread;
+};
+
+void record(void* owner, int error, std::uint32_t bytes) {
+    auto* outcome = static_cast<Outcome*>(owner);
+    ++outcome->calls;
+    outcome->error = error;
+    outcome->bytes = bytes;
+    outcome->thread = std::this_thread::get_id();
+}
+
+// Yields until the routine has run (or a few seconds have passed).
+void yieldUntilCalled(const Outcome& outcome) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (outcome.calls == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (runAlertable() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+// Runs each test on one engine and puts the previous choice back.
+class AsyncIoOnEngine : public ::testing::TestWithParam<AsyncIoEngine> {
+  protected:
+    void SetUp() override {
+        saved_ = asyncIoEngine();
+        if (!setAsyncIoEngine(GetParam()))
+            GTEST_SKIP() << "io_uring is not allowed here";
+    }
+    void TearDown() override { static_cast<void>(setAsyncIoEngine(saved_)); }
+
+    [[nodiscard]] std::uint64_t transfersOnEngine() const {
+        const AsyncIoStatistics counts = asyncIoStatistics();
+        return GetParam() == AsyncIoEngine::Ring ? counts.ringTransfers : counts.workerTransfers;
+    }
+
+  private:
+    AsyncIoEngine saved_ = AsyncIoEngine::WorkerThread;
+};
+
+TEST_P(AsyncIoOnEngine, CompletesOnlyOnTheIssuingThreadInsideItsAlertableYield) {
+    TempFile file(100000);
+    const FileDescriptor descriptor = file.open(O_RDONLY);
+    std::vector<char> buffer(90000);
+    Outcome outcome;
+    AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+    ASSERT_NE(request, nullptr);
+    const std::uint64_t before = transfersOnEngine();
+
+    ASSERT_TRUE(request->submit(descriptor.get(), false, buffer.data(), 90000, 5000));
+    EXPECT_EQ(transfersOnEngine(), before + 1) << "ran on the engine asked for";
+    request->waitIdle(); // the data is in; the routine still waits for a yield
+    EXPECT_FALSE(request->busy());
+    std::thread other([] { EXPECT_EQ(runAlertable(), 0u); });
+    other.join();
+    EXPECT_EQ(outcome.calls, 0);
+
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.bytes, 90000u);
+    EXPECT_EQ(outcome.thread, std::this_thread::get_id());
+    EXPECT_EQ(std::string(buffer.data(), 90000), file.content.substr(5000, 90000));
+    request->release();
+}
+
+TEST_P(AsyncIoOnEngine, WritesAtOffsetsAndReportsShortReadsAndErrors) {
+    TempFile file(1000);
+    const FileDescriptor descriptor = file.open();
+    Outcome outcome;
+    AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+    ASSERT_NE(request, nullptr);
+
+    char text[] = "written";
+    ASSERT_TRUE(request->submit(descriptor.get(), true, text, 7, 1200));
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.bytes, 7u);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(fileSize(descriptor.get(), size));
+    EXPECT_EQ(size, 1207u);
+
+    char buffer[64] = {};
+    outcome = {};
+    ASSERT_TRUE(request->submit(descriptor.get(), false, buffer, 64, 1200));
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.bytes, 7u) << "a read across the end delivers what exists";
+    EXPECT_EQ(std::string(buffer, 7), "written");
+
+    outcome = {};
+    ASSERT_TRUE(request->submit(descriptor.get(), false, buffer, 64, 1207));
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.bytes, 0u) << "at the end: nothing, no error";
+
+    const FileDescriptor readOnly = file.open(O_RDONLY);
+    outcome = {};
+    ASSERT_TRUE(request->submit(readOnly.get(), true, text, 7, 0));
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.error, EBADF);
+    EXPECT_EQ(outcome.bytes, 0u);
+    request->release();
+}
+
+TEST_P(AsyncIoOnEngine, RefusesASecondTransferUntilTheFirstIsDelivered) {
+    TempFile file(4096);
+    const FileDescriptor descriptor = file.open(O_RDONLY);
+    char buffer[4096];
+    Outcome outcome;
+    AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(request->submit(descriptor.get(), false, buffer, 4096, 0));
+    EXPECT_FALSE(request->submit(descriptor.get(), false, buffer, 4096, 0)) << "busy";
+    request->waitIdle();
+    EXPECT_FALSE(request->submit(descriptor.get(), false, buffer, 4096, 0)) << "completion not yet delivered";
+    yieldUntilCalled(outcome);
+    EXPECT_TRUE(request->submit(descriptor.get(), false, buffer, 4096, 0));
+    request->release();
+}
+
+TEST_P(AsyncIoOnEngine, ReleaseWaitsForTheTransferAndDropsItsCompletion) {
+    TempFile file(4 << 20);
+    const FileDescriptor descriptor = file.open(O_RDONLY);
+    auto* buffer = static_cast<char*>(std::malloc(4 << 20));
+    Outcome outcome;
+    AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(request->submit(descriptor.get(), false, buffer, 4 << 20, 0));
+    request->release();
+    std::free(buffer); // the engine is done with it: the sanitizers would see a late write
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    runAlertable();
+    EXPECT_EQ(outcome.calls, 0);
+}
+
+TEST_P(AsyncIoOnEngine, SerialisesManyRequestsFromSeveralThreads) {
+    TempFile file(1 << 16);
+    const FileDescriptor descriptor = file.open(O_RDONLY);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<char> buffer(1024);
+            Outcome outcome;
+            AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+            for (int i = 0; i < 40 && request; ++i) {
+                const std::uint64_t offset = std::uint64_t((t * 40 + i) * 300 % 60000);
+                outcome = {};
+                if (!request->submit(descriptor.get(), false, buffer.data(), 1024, offset)) {
+                    ++wrong;
+                    break;
+                }
+                yieldUntilCalled(outcome);
+                if (outcome.calls != 1 || outcome.bytes != 1024 ||
+                    outcome.thread != std::this_thread::get_id() ||
+                    std::string(buffer.data(), 1024) != file.content.substr(offset, 1024))
+                    ++wrong;
+            }
+            if (request)
+                request->release();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AsyncIoOnEngine,
+                         ::testing::Values(AsyncIoEngine::Ring, AsyncIoEngine::WorkerThread),
+                         [](const ::testing::TestParamInfo<AsyncIoEngine>& info) {
+                             return info.param == AsyncIoEngine::Ring ? "Ring" : "WorkerThread";
+                         });
+
+TEST(AsyncIo, CancellingATransferTheWorkerHasNotStartedReportsItCancelled) {
+    const AsyncIoEngine saved = asyncIoEngine();
+    ASSERT_TRUE(setAsyncIoEngine(AsyncIoEngine::WorkerThread));
+    TempFile file(4096);
+    const FileDescriptor descriptor = file.open(O_RDONLY);
+    char buffer[4096];
+    Outcome outcome;
+    AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+    ASSERT_NE(request, nullptr);
+    const std::uint64_t cancelledBefore = asyncIoStatistics().cancelled;
+
+    holdWorkerThread(true);
+    ASSERT_TRUE(request->submit(descriptor.get(), false, buffer, 4096, 0));
+    EXPECT_TRUE(request->busy());
+    request->cancel();
+    holdWorkerThread(false);
+    EXPECT_FALSE(request->busy());
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.calls, 1) << "a cancelled transfer still completes";
+    EXPECT_EQ(outcome.error, ECANCELED);
+    EXPECT_EQ(outcome.bytes, 0u);
+    EXPECT_EQ(asyncIoStatistics().cancelled, cancelledBefore + 1);
+    request->release();
+    static_cast<void>(setAsyncIoEngine(saved));
+}
+
+TEST(AsyncIo, CancellingAReadTheRingIsWaitingOnReportsItCancelled) {
+    const AsyncIoEngine saved = asyncIoEngine();
+    if (!setAsyncIoEngine(AsyncIoEngine::Ring))
+        GTEST_SKIP() << "io_uring is not allowed here";
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const FileDescriptor readEnd(ends[0]);
+    const FileDescriptor writeEnd(ends[1]);
+    char buffer[16];
+    Outcome outcome;
+    AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
+    ASSERT_NE(request, nullptr);
+
+    // An empty pipe never delivers: only the cancel can end this read.
+    ASSERT_TRUE(request->submit(readEnd.get(), false, buffer, sizeof buffer, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(request->busy());
+    request->cancel();
+    request->waitIdle();
+    yieldUntilCalled(outcome);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error, ECANCELED);
+    request->release();
+    static_cast<void>(setAsyncIoEngine(saved));
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#pragma once
+// Helpers of the ZIP tests: archives built byte by byte (so that tests control every field), a
+// growable in-memory file to attach archives to, temporary directories and external tools.
+
+#include "vfs/BufferedChannel.h"
+#include "vfs/Stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace vfs::testing {
+
+inline void append16(std::string& out, std::uint32_t value) {
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+}
+
+inline void append32(std::string& out, std::uint32_t value) {
+    append16(out, value & 0xFFFF);
+    append16(out, value >> 16);
+}
+
+inline std::uint32_t read16(const std::string& bytes, std::size_t at) {
+    return std::uint8_t(bytes[at]) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8;
+}
+
+inline std::uint32_t read32(const std::string& bytes, std::size_t at) {
+    return read16(bytes, at) | read16(bytes, at + 2) << 16;
+}
+
+inline std::uint32_t crcOf(const std::string& data) {
+    return std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+inline std::string rawDeflate(const std::string& data) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Bytes that do not compress, the same on every run.
+inline std::string noise(std::size_t size, std::uint32_t seed = 1) {
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    return out;
+}
+
+// Text that compresses well but not trivially.
+inline std::string prose(std::size_t size) {
+    std::string out;
+    for (std::uint32_t i = 0; out.size() < size; ++i)
+        out += "line " + std::to_string(i * 7919 % 1000) + " of the credits scroller\n";
+    out.resize(size);
+    return out;
+}
+
+struct BuiltEntry {
+    std::string name{};
+    std::string data{};
+    std::uint16_t method = 0; // 0 stored, 8 deflated, other numbers stored as given
+    std::uint16_t flags = 0;
+    bool descriptor = false; // sizes after the data (flag bit 3)
+    bool descriptorSignature = true;
+    bool zeroLocalSizes = false; // with descriptor: local header without CRC and sizes
+    std::string localExtra{};
+    std::string centralExtra{};
+    std::string comment{};
+};
+
+struct BuiltArchive {
+    std::string bytes;
+    std::vector<std::uint32_t> headerOffsets;
+    std::uint32_t centralOffset = 0;
+};
+
+// Lays out local headers and data, the central directory and the end record.
+inline BuiltArchive buildZip(const std::vector<BuiltEntry>& entries, const std::string& archiveComment = "") {
+    BuiltArchive archive;
+    std::string central;
+    for (const BuiltEntry& entry : entries) {
+        const std::string stored = entry.method == 8 ? rawDeflate(entry.data) : entry.data;
+        const std::uint32_t crc = crcOf(entry.data);
+        const std::uint16_t flags = std::uint16_t(entry.flags | (entry.descriptor ? 8 : 0));
+        const std::uint32_t offset = std::uint32_t(archive.bytes.size());
+        archive.headerOffsets.push_back(offset);
+        auto fields = [&](std::string& out, bool zero, const std::string& extra) {
+            append16(out, 20);
+            append16(out, flags);
+            append16(out, entry.method);
+            append32(out, 0); // time and date
+            append32(out, zero ? 0 : crc);
+            append32(out, zero ? 0 : std::uint32_t(stored.size()));
+            append32(out, zero ? 0 : std::uint32_t(entry.data.size()));
+            append16(out, std::uint32_t(entry.name.size()));
+            append16(out, std::uint32_t(extra.size()));
+        };
+        std::string& out = archive.bytes;
+        append32(out, 0x04034b50);
+        fields(out, entry.descriptor && entry.zeroLocalSizes, entry.localExtra);
+        out += entry.name + entry.localExtra + stored;
+        if (entry.descriptor) {
+            if (entry.descriptorSignature)
+                append32(out, 0x08074b50);
+            append32(out, crc);
+            append32(out, std::uint32_t(stored.size()));
+            append32(out, std::uint32_t(entry.data.size()));
+        }
+        append32(central, 0x02014b50);
+        append16(central, 20);
+        fields(central, false, entry.centralExtra);
+        append16(central, std::uint32_t(entry.comment.size()));
+        append16(central, 0);
+        append16(central, 0);
+        append32(central, 0);
+        append32(central, offset);
+        central += entry.name + entry.centralExtra + entry.comment;
+    }
+    archive.centralOffset = std::uint32_t(archive.bytes.size());
+    archive.bytes += central;
+    append32(archive.bytes, 0x06054b50);
+    append32(archive.bytes, 0);
+    append16(archive.bytes, std::uint32_t(entries.size()));
+    append16(archive.bytes, std::uint32_t(entries.size()));
+    append32(archive.bytes, std::uint32_t(central.size()));
+    append32(archive.bytes, archive.centralOffset);
+    append16(archive.bytes, std::uint32_t(archiveComment.size()));
+    archive.bytes += archiveComment;
+    return archive;
+}
+
+// A seekable, writable file in memory that grows as it is written; clones share the bytes.
+class StringStream final : public Stream {
+  public:
+    explicit StringStream(std::string bytes = {}, bool cloneable = true)
+        : StringStream(std::make_shared<std::string>(std::move(bytes)), cloneable) {}
+    StringStream(std::shared_ptr<std::string> bytes, bool cloneable)
+        : Stream(kModeDirectChannel), bytes_(std::move(bytes)), cloneable_(cloneable) {
+        stateFlags_ = kStateSeekable;
+    }
+    ~StringStream() override { prepareReopen(); }
+
+    std::uint32_t kind() const override { return 77; }
+    Stream* clone(std::uint32_t) override { return cloneable_ ? new StringStream(bytes_, true) : nullptr; }
+    bool isOpen() const override { return true; }
+    bool eof() const override { return eof_; }
+    void close() override {}
+    std::uint32_t rawRead(void* buffer, std::uint32_t count) override {
+        const std::size_t left = position_ < bytes_->size() ? bytes_->size() - position_ : 0;
+        eof_ = count > left;
+        const std::size_t n = std::min<std::size_t>(count, left);
+        bytes_->copy(static_cast<char*>(buffer), n, position_);
+        position_ += n;
+        return std::uint32_t(n);
+    }
+    std::uint32_t rawWrite(const void* buffer, std::uint32_t count) override {
+        if (bytes_->size() < position_ + count)
+            bytes_->resize(position_ + count);
+        bytes_->replace(position_, count, static_cast<const char*>(buffer), count);
+        position_ += count;
+        return count;
+    }
+    bool seek(std::int64_t offset, char whence) override {
+        const std::int64_t base = whence == 's'   ? 0
+                                  : whence == 'c' ? std::int64_t(position_)
+                                                  : std::int64_t(bytes_->size());
+        if (whence != 's' && whence != 'c' && whence != 'e')
+            return false;
+        if (offset < -base)
+            return false;
+        position_ = std::size_t(base + offset);
+        eof_ = false;
+        return true;
+    }
+    std::uint64_t tell() const override { return position_; }
+    bool truncate() override {
+        bytes_->resize(position_);
+        return true;
+    }
+
+    const std::string& bytes() const { return *bytes_; }
+
+  private:
+    std::shared_ptr<std::string> bytes_;
+    bool cloneable_;
+    std::size_t position_ = 0;
+    bool eof_ = false;
+};
+
+// The application's channel set-up (buffered channels of `bytes`) for the life of the guard.
+class BufferedChannels {
+  public:
+    explicit BufferedChannels(std::uint32_t bytes = 32768) : saved_(channelSettings()) {
+        channelSettings().factory = makeBufferedChannel;
+        channelSettings().readBufferBytes = bytes;
+        channelSettings().writeBufferBytes = bytes;
+    }
+    ~BufferedChannels() { channelSettings() = saved_; }
+
+  private:
+    ChannelSettings saved_;
+};
+
+// Reads what is left of a stream through its channel, in pieces of `piece` bytes.
+inline std::string readRest(Stream& stream, std::uint32_t piece = 1000) {
+    std::string out;
+    std::vector<char> buffer(piece);
+    while (const std::uint32_t got = stream.channel().read(buffer.data(), piece))
+        out.append(buffer.data(), got);
+    return out;
+}
+
+// A directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ziptest-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline bool haveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command in `directory`; its exit status.
+inline int runIn(const std::filesystem::path& directory, const std::string& command) {
+    const int status = std::system(("cd '" + directory.string() + "' && " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace vfs::testing

@@ -1,0 +1,96 @@
+// mdtool: the authoring tool of the music disk. "mdtool COMMAND ARGUMENTS..."; each command is a
+// row of the table below and a file of its own.
+
+#include "tools/commands.h"
+#include "tools/messages.h"
+#include "vfs/BufferedChannel.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tools {
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* arguments; // as shown in the usage
+    const char* summary;
+    std::size_t minArguments;
+    std::size_t maxArguments;
+    int (*run)(Arguments arguments);
+};
+
+constexpr Command kCommands[] = {
+    {"ls", "ARCHIVE", "list the entries: method, compressed size, size, CRC-32, name", 1, 1, listEntries},
+    {"cat", "ARCHIVE ENTRY", "write an entry's bytes to standard output", 2, 2, catEntry},
+    {"add", "ARCHIVE FILE [NAME]", "append FILE, deflated, as NAME (default: its file name); creates ARCHIVE",
+     2, 3, addEntry},
+};
+
+void printUsage(std::FILE* out) {
+    std::fputs("usage: mdtool COMMAND ARGUMENTS...\n\ncommands:\n", out);
+    for (const Command& command : kCommands)
+        std::fprintf(out, "  %-4s %-22s %s\n", command.name, command.arguments, command.summary);
+    std::fputs("  help [COMMAND]              show this text, or one command's usage\n"
+               "\nExit code 0 on success, 1 on failure (with a message on standard error).\n",
+               out);
+}
+
+const Command* findCommand(const char* name) {
+    for (const Command& command : kCommands)
+        if (std::strcmp(command.name, name) == 0)
+            return &command;
+    return nullptr;
+}
+
+int help(Arguments arguments) {
+    if (arguments.empty()) {
+        printUsage(stdout);
+        return 0;
+    }
+    const Command* command = findCommand(arguments[0]);
+    if (!command)
+        return fail("unknown command '%s'", arguments[0]);
+    std::printf("usage: mdtool %s %s\n  %s\n", command->name, command->arguments, command->summary);
+    return 0;
+}
+
+// The library's channels as the player sets them up: ZIP headers are read a few bytes at a time.
+void setUpChannels() {
+    vfs::channelSettings().factory = vfs::makeBufferedChannel;
+    vfs::channelSettings().readBufferBytes = 32768;
+    vfs::channelSettings().writeBufferBytes = 32768;
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage(stderr);
+        return 1;
+    }
+    const char* name = argv[1];
+    const Arguments arguments(argv + 2, std::size_t(argc - 2));
+    if (std::strcmp(name, "help") == 0 || std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0)
+        return help(arguments);
+    const Command* command = findCommand(name);
+    if (!command) {
+        fail("unknown command '%s'", name);
+        printUsage(stderr);
+        return 1;
+    }
+    if (arguments.size() < command->minArguments || arguments.size() > command->maxArguments) {
+        fail("%s: wrong number of arguments", command->name);
+        std::fprintf(stderr, "usage: mdtool %s %s\n", command->name, command->arguments);
+        return 1;
+    }
+    setUpChannels();
+    return command->run(arguments);
+}
+
+} // namespace tools
+
+int main(int argc, char** argv) {
+    return tools::run(argc, argv);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Messages of mdtool on standard error, each prefixed "mdtool: ".
+
+namespace tools {
+
+// Prints the message (printf format) and answers the failure exit code, 1.
+[[gnu::format(printf, 1, 2)]] int fail(const char* format, ...);
+
+} // namespace tools

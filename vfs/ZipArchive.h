@@ -1,0 +1,101 @@
+#pragma once
+// A ZIP archive: read by walking its local headers from the start of the file, entries looked up
+// by name and read through ZipEntryStreams; new entries are appended deflated, rewriting the
+// central directory and the end record behind them.
+
+#include "platform/CentralRecordArray.h"
+#include "platform/PtrArray.h"
+#include "platform/StringArray.h"
+#include "vfs/Archive.h"
+#include "vfs/UrlStream.h"
+#include "vfs/ZipEntry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vfs {
+
+// Method arguments of addFile and addMemory; both mean deflate.
+inline constexpr std::int32_t kZipAddDeflated = 1;
+inline constexpr std::int32_t kZipAddDefault = -3;
+
+class ZipArchive final : public Archive {
+  public:
+    // Empty: no archive stream, no entries.
+    ZipArchive();
+    ~ZipArchive() override;
+
+    // An empty stream is an empty archive; otherwise the stream must begin (at its current
+    // position) with a local header, or with the end record of an archive without entries.
+    [[nodiscard]] bool isArchive(Stream& stream) override;
+    [[nodiscard]] bool canOpenMemory(const void* address, std::size_t size) override;
+    [[nodiscard]] bool canOpen(const char* url) override;
+    // Opens `url` with mode 'c': an empty (new or emptied) file is an empty archive.
+    [[nodiscard]] bool create(const char* url) override;
+    // Closes, then reads the archive in `stream` from its start. The stream must be open and
+    // seekable, and stays its owner's; it is assumed writable for addFile.
+    [[nodiscard]] bool attach(Stream& stream) override;
+    // Opens a memory block through the archive's own URL stream: mode as MemoryStream::open.
+    [[nodiscard]] bool openMemory(void* address, std::size_t size, char mode) override;
+    // Opens `url` through the archive's own URL stream with mode 'r', 'w' or 'c'.
+    [[nodiscard]] bool open(const char* url, char mode) override;
+    // Closes the archive's own stream (a stream given to attach is left to its owner) and forgets
+    // the entries.
+    void close() override;
+    // Adds the block through a memory-block URL; a null name takes the URL's last component.
+    [[nodiscard]] bool addMemory(const void* address, std::size_t size, const char* name, std::int32_t method,
+                                 std::uint32_t flags) override;
+    // Appends the file `url` names as a deflated entry (method kZipAddDeflated or kZipAddDefault,
+    // flags 0) and rewrites the central directory and the end record after it. A null name takes
+    // the URL's last path component (at most 255 bytes); backslashes are stored as '/'. Fails, writing
+    // nothing, for another method or flags, an empty or existing name, an unreadable source, an archive
+    // opened read-only, or one that would outgrow the 32-bit fields of the format.
+    [[nodiscard]] bool addFile(const char* url, const char* name, std::int32_t method,
+                               std::uint32_t flags) override;
+    // A ZipEntryStream over a clone of the archive stream; null when the archive stream cannot be
+    // cloned or the entry's data cannot be reached. The caller closes it, then deletes it; it
+    // does not depend on this archive object.
+    [[nodiscard]] Stream* openEntry(const ZipEntry& entry) override;
+    [[nodiscard]] bool extractEntry(const ZipEntry&, const char*, std::uint32_t) override { return false; }
+    [[nodiscard]] void* loadEntry(const ZipEntry&) override { return nullptr; }
+    [[nodiscard]] bool renameEntry(const ZipEntry&, const char*) override { return false; }
+    [[nodiscard]] bool removeEntry(const ZipEntry&) override { return false; }
+    // Walks the local headers of the archive stream and lists the entries. False for anything
+    // that is not a whole archive this class reads: an unknown signature or the end of the file
+    // where a header is expected, data beyond the end of the file, a ZIP64 or multi-disk archive.
+    [[nodiscard]] bool scan() override;
+
+    // The index of the entry named `name`, or -1. ASCII letters match either case, a backslash
+    // matches a '/', and names of different byte lengths never match.
+    [[nodiscard]] std::int32_t findEntry(const char* name) const;
+    // Null when index is not below entryCount().
+    [[nodiscard]] const ZipEntry* entryAt(std::uint32_t index) const;
+    [[nodiscard]] std::uint32_t entryCount() const { return entries_.count(); }
+    // The index of an entry record of this archive, or -1.
+    [[nodiscard]] std::int32_t indexOf(const ZipEntry& entry) const { return entries_.indexOf(&entry); }
+
+    // The stream the archive reads and writes, or null.
+    [[nodiscard]] Stream* stream() const { return archive_; }
+    // File offset of the central directory; new entries are written there.
+    [[nodiscard]] std::uint64_t centralDirectoryOffset() const { return centralOffset_; }
+
+  private:
+    struct NewRecord;
+    // Flushes, detaches the filters of and closes the archive's own URL stream.
+    void closeOwnStream();
+    // The body of scan: lists the entries from the start of the archive stream.
+    [[nodiscard]] bool walkLocalHeaders();
+    [[nodiscard]] bool readCentralRecords(platform::CentralRecordArray& records,
+                                          platform::StringArray& names) const;
+    bool writeCentralDirectory(const platform::CentralRecordArray& records,
+                               const platform::StringArray& names, const NewRecord* added);
+
+    Stream* archive_ = nullptr;       // own_ or a stream given to attach (not owned); null when closed
+    EntryArray entries_{32};          // in file order
+    platform::PtrArray spare_{32};    // not used by this system
+    UrlStream own_;                   // what open, create and openMemory open
+    std::uint64_t centralOffset_ = 0; // 0 for an empty archive
+    bool writable_ = false;           // opened with a mode that writes, or attached
+};
+
+} // namespace vfs
