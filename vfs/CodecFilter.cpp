@@ -114,11 +114,12 @@ std::uint32_t CodecFilter::read(void* buffer, std::uint32_t count) {
     auto* output = static_cast<std::uint8_t*>(buffer);
     std::uint32_t space = count;
     while (space > 0) {
+        bool rawEnded = false;
         if (workPosition_ == workFill_) {
             workFill_ = readDelegate().invoke(work_, workSize_);
             workPosition_ = 0;
-            if (workFill_ == 0) // the raw data ends here, complete or not
-                break;
+            // The raw data ends here, complete or not; the decoder may still hold output.
+            rawEnded = workFill_ == 0;
         }
         const std::uint8_t* input = work_ + workPosition_;
         std::uint32_t available = workFill_ - workPosition_;
@@ -132,10 +133,11 @@ std::uint32_t CodecFilter::read(void* buffer, std::uint32_t count) {
             inputEnded_ = true;
             break;
         }
-        // With input and space both offered the decoder always moves; if it does not, stop
-        // rather than spin.
+        // With input and space both offered the decoder always moves; if it does not (or the raw
+        // data has ended and nothing more came out), stop rather than spin.
         if (consumed == 0 && space == spaceBefore) {
-            inputEnded_ = true;
+            if (!rawEnded)
+                inputEnded_ = true;
             break;
         }
     }

@@ -145,6 +145,26 @@ TEST(CodecFilter, EndsTruncatedDataWithTheBytesSoFar) {
     EXPECT_EQ(source.stream.channel().read(&byte, 1), 0u);
 }
 
+TEST(CodecFilter, DeliversEveryDecodableByteOfTruncatedDataWhateverTheReadSize) {
+    // The decoder still holds output when the raw data runs out; the last read must drain it,
+    // so small and large reads see the same bytes.
+    const std::string data = sampleData(100000);
+    const std::string compressed = zlibDeflate(data, -15);
+    const std::string truncated = compressed.substr(0, compressed.size() * 2 / 3);
+    std::string expected;
+    for (const std::uint32_t piece : {1u, 333u, 65536u, 200000u}) {
+        SCOPED_TRACE(piece);
+        RawDeflateStream source(truncated);
+        CodecFilter filter(&source.codec, nullptr);
+        ASSERT_TRUE(source.stream.attachReader(filter));
+        const std::string got = readAll(source.stream, piece);
+        if (expected.empty())
+            expected = got;
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_EQ(got, data.substr(0, got.size()));
+    }
+}
+
 TEST(CodecFilter, ReadsNothingFromAnEmptySource) {
     RawDeflateStream source("");
     CodecFilter filter(&source.codec, nullptr);
