@@ -36,7 +36,11 @@ template <typename Channel, std::uint32_t Piece> void readInPieces(benchmark::St
     }
     Channel concrete;
     concrete.bindStream(stream);
-    vfs::StreamChannel& channel = concrete; // as callers see it: stream.channel()
+    // Callers reach a channel through stream.channel(), a pointer whose kind the compiler cannot
+    // see: hide it here too, so that no call is devirtualised.
+    vfs::StreamChannel* opaque = &concrete;
+    benchmark::DoNotOptimize(opaque);
+    vfs::StreamChannel& channel = *opaque;
     std::uint8_t buffer[4];
     std::uint64_t total = 0;
     for (auto _ : state) {
