@@ -2,54 +2,21 @@
 
 #include "host/os/AsyncIo.h"
 #include "platform/OsModule.h"
+#include "testFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace vfs;
+using namespace vfs::testing;
 using host::os::AsyncIoEngine;
 
 namespace {
-
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/asyncfile-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { static_cast<void>(std::system(("rm -rf '" + path_ + "'").c_str())); }
-    [[nodiscard]] std::string file(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-std::string pattern(std::size_t bytes) {
-    std::string text(bytes, '\0');
-    for (std::size_t i = 0; i < bytes; ++i)
-        text[i] = char(i * 13 % 251);
-    return text;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The transfer callback's calls.
 struct Reports {

@@ -11,19 +11,10 @@ using namespace vfs::testing;
 
 namespace {
 
-// Installs the buffered-channel factory with the given sizes for one test.
+// Buffered channels of 16 bytes for reads and 8 for writes, for one test.
 class BufferedChannels : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        saved_ = channelSettings();
-        channelSettings().factory = makeBufferedChannel;
-        channelSettings().readBufferBytes = 16;
-        channelSettings().writeBufferBytes = 8;
-    }
-    void TearDown() override { channelSettings() = saved_; }
-
   private:
-    ChannelSettings saved_;
+    ScopedBufferedChannels channels_{16, 8};
 };
 
 std::string digits(int count) {

@@ -189,10 +189,7 @@ TEST(CodecFilter, StaysOutOfTheChainWhenTheCodecCannotBegin) {
 
 TEST(CodecFilter, ReportsShortWritesOfTheNextStage) {
     // Incompressible data into a stream far too small for it.
-    std::string data(100000, '\0');
-    std::uint32_t state = 99;
-    for (char& c : data)
-        c = char((state = state * 1664525u + 1013904223u) >> 24);
+    const std::string data = incompressibleData(100000, 99);
     MemoryStream target;
     ASSERT_TRUE(target.open(nullptr, 5000, 'c', 0));
     ZlibCodec codec;
@@ -205,17 +202,8 @@ TEST(CodecFilter, ReportsShortWritesOfTheNextStage) {
 }
 
 class CodecFilterOverBufferedChannels : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        saved_ = channelSettings();
-        channelSettings().factory = makeBufferedChannel;
-        channelSettings().readBufferBytes = 32768;
-        channelSettings().writeBufferBytes = 32768;
-    }
-    void TearDown() override { channelSettings() = saved_; }
-
   private:
-    ChannelSettings saved_;
+    ScopedBufferedChannels channels_{32768, 32768};
 };
 
 // Memory streams always read directly; the pipe stream takes the channel the settings give.

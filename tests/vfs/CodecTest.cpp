@@ -169,10 +169,7 @@ TEST(ZlibCodec, EndCompressNeedsSixBytesOfSpaceAndLeavesTheStreamAloneWithLess) 
 
 TEST(ZlibCodec, EndCompressAsksForMoreSpaceUntilEverythingIsOut) {
     // Incompressible data leaves much to write when finishing.
-    std::string data(20000, '\0');
-    std::uint32_t state = 7;
-    for (char& c : data)
-        c = char((state = state * 1664525u + 1013904223u) >> 24);
+    const std::string data = incompressibleData(20000, 7);
     ZlibCodec codec;
     codec.setWindowBits(-15);
     ASSERT_TRUE(codec.beginCompress(nullptr, 0, 9));

@@ -1,41 +1,20 @@
 #include "vfs/NativeFile.h"
 
 #include "host/os/fileSystem.h"
+#include "testFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 using namespace vfs;
+using namespace vfs::testing;
 
 namespace {
-
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/mapping-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { static_cast<void>(std::system(("rm -rf '" + path_ + "'").c_str())); }
-    [[nodiscard]] std::string file(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-std::string pattern(std::size_t bytes) {
-    std::string text(bytes, '\0');
-    for (std::size_t i = 0; i < bytes; ++i)
-        text[i] = char(i % 253);
-    return text;
-}
 
 // The protection and size of the mapping that starts at `view`, from /proc/self/maps.
 bool mappingOf(const void* view, std::string& permissions, std::uint64_t& bytes) {
@@ -61,7 +40,7 @@ TEST(Mapping, MapsReadOnlyViewsThatOutliveTheFile) {
     TempDir dir;
     const std::uint64_t page = host::os::viewAlignment();
     const std::string data = pattern(3 * page + 100);
-    std::ofstream(dir.file("m.dat"), std::ios::binary) << data;
+    writeFile(dir.file("m.dat"), data);
     const std::size_t liveBefore = host::os::liveViewCount();
 
     NativeFile file;
@@ -100,8 +79,8 @@ TEST(Mapping, MapsReadOnlyViewsThatOutliveTheFile) {
 TEST(Mapping, RefusesUnalignedOffsetsAndRangesOutsideTheFile) {
     TempDir dir;
     const std::uint64_t page = host::os::viewAlignment();
-    std::ofstream(dir.file("r.dat"), std::ios::binary) << pattern(2 * page);
-    std::ofstream(dir.file("empty.dat"), std::ios::binary);
+    writeFile(dir.file("r.dat"), pattern(2 * page));
+    writeFile(dir.file("empty.dat"), "");
     NativeFile file;
     ASSERT_TRUE(file.open(dir.file("r.dat").c_str(), 'r', 0));
     EXPECT_EQ(file.mapView(100, 10), nullptr);

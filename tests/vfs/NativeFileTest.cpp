@@ -1,7 +1,8 @@
 #include "vfs/NativeFile.h"
 
+#include "testFiles.h"
+#include "testStreams.h"
 #include "vfs/AsyncNativeFile.h"
-#include "vfs/BufferedChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -13,60 +14,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace vfs;
+using namespace vfs::testing;
 
 namespace {
-
-// A directory of its own under /tmp (or `parent`), removed with its files at the end.
-class TempDir {
-  public:
-    explicit TempDir(const char* parent = "/tmp") {
-        std::string pattern = std::string(parent) + "/nativefile-XXXXXX";
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        if (!path_.empty())
-            static_cast<void>(std::system(("rm -rf '" + path_ + "'").c_str()));
-    }
-    [[nodiscard]] bool isValid() const { return !path_.empty(); }
-    [[nodiscard]] std::string file(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool exists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
-}
 
 std::string read(Stream& stream, std::uint32_t count) {
     std::string bytes(count, '\0');
     bytes.resize(stream.rawRead(bytes.data(), count));
     return bytes;
-}
-
-// Bytes whose value is their offset mod 251, so misplaced data shows.
-std::string pattern(std::size_t bytes) {
-    std::string text(bytes, '\0');
-    for (std::size_t i = 0; i < bytes; ++i)
-        text[i] = char(i % 251);
-    return text;
 }
 
 } // namespace
@@ -326,8 +284,7 @@ TEST(NativeFile, ReportsEverySynchronousTransferToTheCallback) {
 }
 
 TEST(NativeFile, ReadsThroughABufferedChannel) {
-    const ChannelSettings saved = channelSettings();
-    channelSettings() = {makeBufferedChannel, 16, 16};
+    ScopedBufferedChannels channels(16, 16);
     TempDir dir;
     const std::string data = pattern(100);
     writeFile(dir.file("b.dat"), data);
@@ -347,5 +304,4 @@ TEST(NativeFile, ReadsThroughABufferedChannel) {
         EXPECT_EQ(std::string(piece, 2), data.substr(3, 2));
         EXPECT_EQ(file.channel().tell(), 5u);
     }
-    channelSettings() = saved;
 }

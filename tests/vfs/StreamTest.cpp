@@ -1,5 +1,4 @@
 #include "testStreams.h"
-#include "vfs/BufferedChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,9 @@ class AsyncCapableStream final : public Stream {
     }
     std::uint32_t rawWrite(const void*, std::uint32_t) override { return 0; }
     bool seek(std::int64_t offset, char whence) override {
-        const std::int64_t base = whence == 's' ? 0 : whence == 'c' ? std::int64_t(position_) : std::int64_t(data.size());
+        const std::int64_t base = whence == 's'   ? 0
+                                  : whence == 'c' ? std::int64_t(position_)
+                                                  : std::int64_t(data.size());
         if (base + offset < 0 || base + offset > std::int64_t(data.size()))
             return false;
         position_ = std::size_t(base + offset);
@@ -68,8 +69,7 @@ TEST(StreamSeekTo, RefusesEverySeekOnANonSeekableStream) {
 }
 
 TEST(StreamSeekTo, SkipsSeeksThatChangeNothingAndKeepsReadAhead) {
-    ChannelSettings saved = channelSettings();
-    channelSettings() = {makeBufferedChannel, 16, 16};
+    ScopedBufferedChannels channels(16, 16);
     AsyncCapableStream stream; // seekable, gets a buffered channel
     stream.data = std::string(64, 'x');
     char buffer[3];
@@ -81,7 +81,6 @@ TEST(StreamSeekTo, SkipsSeeksThatChangeNothingAndKeepsReadAhead) {
     EXPECT_TRUE(stream.seekTo(1, 's'));
     EXPECT_EQ(stream.tell(), 1u);
     EXPECT_EQ(stream.channel().tell(), 1u);
-    channelSettings() = saved;
 }
 
 TEST(StreamSize, MeasuresBySeekingAndRestoresThePosition) {
@@ -166,13 +165,11 @@ TEST(StreamReadLine, LosesTheByteAfterALoneCrOnNonSeekableStreams) {
 }
 
 TEST(StreamReadLine, ReportsTheEndWhenTheLineEndWasTheLastByteThroughABufferedChannel) {
-    ChannelSettings saved = channelSettings();
-    channelSettings() = {makeBufferedChannel, 32768, 32768};
+    ScopedBufferedChannels channels(32768, 32768);
     PipeStream pipe("x\n\n");
     char line[kLineBufferBytes];
     EXPECT_EQ(pipe.readLine(line), 1);
     EXPECT_EQ(pipe.readLine(line), -2) << "an empty last line counts as the end";
-    channelSettings() = saved;
 }
 
 TEST(StreamFilters, EmptyChainsBindTheStreamItself) {
@@ -223,8 +220,7 @@ TEST(StreamFilters, DisabledFiltersAreSkippedUntilEnabled) {
 }
 
 TEST(StreamFilters, AttachingAWriterFlushesPendingBytesPastIt) {
-    ChannelSettings saved = channelSettings();
-    channelSettings() = {makeBufferedChannel, 64, 64};
+    ScopedBufferedChannels channels(64, 64);
     PipeStream pipe("");
     pipe.channel().write("ab", 2);
     ByteMapFilter add(addOne);
@@ -236,7 +232,6 @@ TEST(StreamFilters, AttachingAWriterFlushesPendingBytesPastIt) {
     pipe.channel().write("ab", 2);
     pipe.channel().sync(false, true);
     EXPECT_EQ(pipe.output, "abbcab");
-    channelSettings() = saved;
 }
 
 TEST(StreamFilters, AttachIsIdempotentAndDetachRunsTheHooks) {

@@ -2,7 +2,8 @@
 
 #include "platform/formatText.h"
 #include "platform/memory.h"
-#include "vfs/BufferedChannel.h"
+#include "testFiles.h"
+#include "testStreams.h"
 #include "vfs/PackedFileStream.h"
 #include "vfs/ZipArchive.h"
 
@@ -11,31 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 using namespace vfs;
+using namespace vfs::testing;
 
 namespace {
-
-// A fresh directory, removed with its contents at the end of the test.
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/urlstream-XXXXXX";
-        path_ = ::mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const std::string& path() const { return path_; }
-    [[nodiscard]] std::string file(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 // Runs the test inside a directory, for names relative to it.
 class WorkingDirectory {
@@ -49,34 +32,11 @@ class WorkingDirectory {
     std::filesystem::path previous_;
 };
 
-// Installs buffered channels of a small size while the test runs.
-class BufferedChannels {
-  public:
-    explicit BufferedChannels(std::uint32_t bytes) : saved_(channelSettings()) {
-        channelSettings().factory = makeBufferedChannel;
-        channelSettings().readBufferBytes = bytes;
-        channelSettings().writeBufferBytes = bytes;
-    }
-    ~BufferedChannels() { channelSettings() = saved_; }
-
-  private:
-    ChannelSettings saved_;
-};
-
 class DefaultArchive {
   public:
     explicit DefaultArchive(ZipArchive* archive) { setDefaultArchive(archive); }
     ~DefaultArchive() { setDefaultArchive(nullptr); }
 };
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string readUpTo(Stream& stream, std::uint32_t count) {
     std::string bytes(count, '\0');
@@ -218,7 +178,7 @@ TEST(UrlStream, PlainPathsAreServedByTheDiskEvenWhenTheDefaultArchiveHoldsThem) 
 }
 
 TEST(UrlStream, ForwardsReadsSeeksAndSizeThroughBufferedChannels) {
-    BufferedChannels small(16);
+    ScopedBufferedChannels small(16, 16);
     TempDir dir;
     std::string bytes;
     for (int i = 0; i < 4; ++i)
@@ -249,7 +209,7 @@ TEST(UrlStream, ForwardsReadsSeeksAndSizeThroughBufferedChannels) {
 }
 
 TEST(UrlStream, PendingBytesReachTheFileTheyBelongToOnReopenAndClose) {
-    BufferedChannels small(64);
+    ScopedBufferedChannels small(64, 64);
     TempDir dir;
     UrlStream stream;
     ASSERT_TRUE(openUrl(dir.file("first.dat").c_str(), stream, 'c'));

@@ -34,7 +34,7 @@ std::string entryData(ZipArchive& archive, const char* name) {
     std::unique_ptr<Stream> stream(archive.openEntry(*archive.entryAt(std::uint32_t(index))));
     if (!stream)
         return "<not opened>";
-    std::string data = readRest(*stream, 777);
+    std::string data = readAll(*stream, 777);
     stream->close();
     return data;
 }
@@ -212,14 +212,14 @@ TEST(ZipArchive, StreamedEntriesWithoutACentralDirectoryUseTheirDescriptors) {
 }
 
 TEST(ZipArchive, StoredEntryThroughA32KiBBufferedChannelYieldsExactlyItsSize) {
-    BufferedChannels channels(32768);
+    ScopedBufferedChannels channels(32768, 32768);
     const std::string data = noise(100000);
     MemoryArchive zip(buildZip({{.name = "big", .data = data}, {.name = "next", .data = "following"}}).bytes);
     ASSERT_TRUE(zip.opened);
     std::unique_ptr<Stream> stream(zip.archive.openEntry(*zip.archive.entryAt(0)));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->size(), 100000u);
-    EXPECT_EQ(readRest(*stream, 3000), data);
+    EXPECT_EQ(readAll(*stream, 3000), data);
     char byte;
     EXPECT_EQ(stream->channel().read(&byte, 1), 0u);
     EXPECT_TRUE(stream->channel().eof());
@@ -227,14 +227,14 @@ TEST(ZipArchive, StoredEntryThroughA32KiBBufferedChannelYieldsExactlyItsSize) {
 }
 
 TEST(ZipArchive, DeflatedEntryDeliversItsUncompressedBytesThenNothing) {
-    BufferedChannels channels(32768);
+    ScopedBufferedChannels channels(32768, 32768);
     const std::string data = prose(200000);
     MemoryArchive zip(buildZip({{.name = "text", .data = data, .method = 8}}).bytes);
     ASSERT_TRUE(zip.opened);
     std::unique_ptr<Stream> stream(zip.archive.openEntry(*zip.archive.entryAt(0)));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->size(), data.size());
-    EXPECT_EQ(readRest(*stream, 4096), data);
+    EXPECT_EQ(readAll(*stream, 4096), data);
     char byte;
     EXPECT_EQ(stream->channel().read(&byte, 1), 0u);
     EXPECT_TRUE(stream->eof());
@@ -242,7 +242,7 @@ TEST(ZipArchive, DeflatedEntryDeliversItsUncompressedBytesThenNothing) {
 }
 
 TEST(ZipArchive, SeeksInDeflatedEntriesDeliverTheBytesAtTheTarget) {
-    BufferedChannels channels(32768);
+    ScopedBufferedChannels channels(32768, 32768);
     const std::string data = prose(150000);
     MemoryArchive zip(buildZip({{.name = "text", .data = data, .method = 8}}).bytes);
     ASSERT_TRUE(zip.opened);
@@ -264,7 +264,7 @@ TEST(ZipArchive, SeeksInDeflatedEntriesDeliverTheBytesAtTheTarget) {
         EXPECT_EQ(std::string(piece, got), data.substr(target, got)) << "seek " << i << " to " << target;
     }
     EXPECT_TRUE(stream->seekTo(-10, 'e'));
-    EXPECT_EQ(readRest(*stream), data.substr(data.size() - 10));
+    EXPECT_EQ(readAll(*stream, 1000), data.substr(data.size() - 10));
     EXPECT_TRUE(stream->seekTo(-5, 's')) << "before the start counts as the start";
     EXPECT_EQ(stream->channel().tell(), 0u);
     stream->close();
@@ -293,7 +293,7 @@ TEST(ZipArchive, EntryStreamsOutliveTheArchiveAndFailWhenTheStreamCannotBeCloned
     std::unique_ptr<Stream> stream(archive.openEntry(*archive.entryAt(0)));
     ASSERT_NE(stream, nullptr);
     archive.close();
-    EXPECT_EQ(readRest(*stream), "alpha");
+    EXPECT_EQ(readAll(*stream, 1000), "alpha");
     stream->close();
 
     StringStream uncloneable(bytes, false);

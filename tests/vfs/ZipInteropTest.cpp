@@ -35,7 +35,7 @@ void expectEntries(ZipArchive& archive, const std::vector<std::pair<std::string,
         EXPECT_EQ(entry.crc.value(), crcOf(data)) << name;
         std::unique_ptr<Stream> stream(archive.openEntry(entry));
         ASSERT_NE(stream, nullptr) << name;
-        EXPECT_EQ(readRest(*stream, 4096), data) << name;
+        EXPECT_EQ(readAll(*stream, 4096), data) << name;
         stream->close();
     }
 }

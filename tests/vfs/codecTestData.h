@@ -26,6 +26,15 @@ inline std::string sampleData(std::size_t size) {
     return data;
 }
 
+// Bytes that deflate cannot shrink (the top byte of each step of a generator), the same for the
+// same seed.
+inline std::string incompressibleData(std::size_t size, std::uint32_t seed) {
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    return data;
+}
+
 // Deflates `data` in one go with zlib. With `syncFlushOnly` the stream is not finished: it ends
 // byte-aligned after a sync flush, ready for more blocks.
 inline std::string zlibDeflate(const std::string& data, int windowBits, bool syncFlushOnly = false) {

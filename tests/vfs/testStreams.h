@@ -1,7 +1,8 @@
 #pragma once
-// Streams and filters for the stream tests: a non-seekable pipe over bytes, and filters that map
-// every byte in either direction.
+// Streams and filters for the stream tests: a non-seekable pipe over bytes, filters that map
+// every byte in either direction, and a guard for the process-wide channel settings.
 
+#include "vfs/BufferedChannel.h"
 #include "vfs/MemoryStream.h"
 #include "vfs/StreamFilter.h"
 
@@ -11,10 +12,27 @@
 
 namespace vfs::testing {
 
+// Streams made while the guard lives get buffered channels of the given sizes; the settings from
+// before come back when it goes, even after a failed assertion.
+class ScopedBufferedChannels {
+  public:
+    explicit ScopedBufferedChannels(std::uint32_t readBufferBytes, std::uint32_t writeBufferBytes)
+        : saved_(channelSettings()) {
+        channelSettings() = {makeBufferedChannel, readBufferBytes, writeBufferBytes};
+    }
+    ~ScopedBufferedChannels() { channelSettings() = saved_; }
+    ScopedBufferedChannels(const ScopedBufferedChannels&) = delete;
+    ScopedBufferedChannels& operator=(const ScopedBufferedChannels&) = delete;
+
+  private:
+    ChannelSettings saved_;
+};
+
 // A non-seekable stream over a byte string that also records what is written to it.
 class PipeStream final : public Stream {
   public:
-    explicit PipeStream(std::string input, std::uint32_t modeFlags = 0) : Stream(modeFlags), input_(std::move(input)) {}
+    explicit PipeStream(std::string input, std::uint32_t modeFlags = 0)
+        : Stream(modeFlags), input_(std::move(input)) {}
     ~PipeStream() override { prepareReopen(); }
 
     std::uint32_t kind() const override { return 99; }
@@ -101,9 +119,15 @@ class ByteMapFilter final : public StreamFilter {
     Map map_;
 };
 
-inline std::uint8_t addOne(std::uint8_t b) { return std::uint8_t(b + 1); }
-inline std::uint8_t subtractOne(std::uint8_t b) { return std::uint8_t(b - 1); }
-inline std::uint8_t flipCase(std::uint8_t b) { return std::uint8_t(b ^ 0x20); }
+inline std::uint8_t addOne(std::uint8_t b) {
+    return std::uint8_t(b + 1);
+}
+inline std::uint8_t subtractOne(std::uint8_t b) {
+    return std::uint8_t(b - 1);
+}
+inline std::uint8_t flipCase(std::uint8_t b) {
+    return std::uint8_t(b ^ 0x20);
+}
 
 // Reads everything left through the stream's channel.
 inline std::string readAll(Stream& stream, std::uint32_t piece = 7) {

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers of the ZIP tests: archives built byte by byte (so that tests control every field), a
-// growable in-memory file to attach archives to, temporary directories and external tools.
+// growable in-memory file to attach archives to, and external tools.
 
-#include "vfs/BufferedChannel.h"
+#include "testFiles.h"
+#include "testStreams.h"
 #include "vfs/Stream.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,64 +207,6 @@ class StringStream final : public Stream {
     std::size_t position_ = 0;
     bool eof_ = false;
 };
-
-// The application's channel set-up (buffered channels of `bytes`) for the life of the guard.
-class BufferedChannels {
-  public:
-    explicit BufferedChannels(std::uint32_t bytes = 32768) : saved_(channelSettings()) {
-        channelSettings().factory = makeBufferedChannel;
-        channelSettings().readBufferBytes = bytes;
-        channelSettings().writeBufferBytes = bytes;
-    }
-    ~BufferedChannels() { channelSettings() = saved_; }
-
-  private:
-    ChannelSettings saved_;
-};
-
-// Reads what is left of a stream through its channel, in pieces of `piece` bytes.
-inline std::string readRest(Stream& stream, std::uint32_t piece = 1000) {
-    std::string out;
-    std::vector<char> buffer(piece);
-    while (const std::uint32_t got = stream.channel().read(buffer.data(), piece))
-        out.append(buffer.data(), got);
-    return out;
-}
-
-// A directory under the system's temporary directory, removed with everything in it.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ziptest-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 inline bool haveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
