@@ -15,5 +15,8 @@ int listEntries(Arguments arguments);
 int catEntry(Arguments arguments);
 // mdtool add ARCHIVE FILE [NAME]: appends a file, deflated; creates the archive when missing.
 int addEntry(Arguments arguments);
+// mdtool probe FILE...: for each file, what the audio engine sees (module or stream, format,
+// channels, rate, length), then the whole file decoded and the speed as a multiple of real time.
+int probeFiles(Arguments arguments);
 
 } // namespace tools

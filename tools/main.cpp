@@ -26,12 +26,14 @@ constexpr Command kCommands[] = {
     {"cat", "ARCHIVE ENTRY", "write an entry's bytes to standard output", 2, 2, catEntry},
     {"add", "ARCHIVE FILE [NAME]", "append FILE, deflated, as NAME (default: its file name); creates ARCHIVE",
      2, 3, addEntry},
+    {"probe", "FILE...", "what the audio engine sees in each song file, and its decode speed", 1, ~std::size_t(0),
+     probeFiles},
 };
 
 void printUsage(std::FILE* out) {
     std::fputs("usage: mdtool COMMAND ARGUMENTS...\n\ncommands:\n", out);
     for (const Command& command : kCommands)
-        std::fprintf(out, "  %-4s %-22s %s\n", command.name, command.arguments, command.summary);
+        std::fprintf(out, "  %-6s %-22s %s\n", command.name, command.arguments, command.summary);
     std::fputs("  help [COMMAND]              show this text, or one command's usage\n"
                "\nExit code 0 on success, 1 on failure (with a message on standard error).\n",
                out);
