@@ -1,0 +1,29 @@
+#pragma once
+// Checks of a disk description that catch an author's mistakes before the disk is written: content
+// the player would misread, read differently from what was meant, or fail on.
+
+#include "content/DiskDescription.h"
+
+#include <string>
+#include <vector>
+
+namespace content {
+
+struct DiskProblem {
+    std::string where; // e.g. "song 1", "scene 2, layer 0, effect 3 (ButtonEffect)", "entry 'a.png'"
+    std::string what;
+};
+
+// Every problem found, in file order; empty when the description is sound. Checked: strings
+// without zero bytes, lists that fit a 32-bit count, module flags only on modules, texture names
+// listed once and texture indices among them (or kNoTexture), intervals that can be reached,
+// known type codes, and the effect fields the player divides by or sizes buffers with.
+[[nodiscard]] std::vector<DiskProblem> checkDisk(const DiskDescription& disk);
+
+// The class name of an effect type code, or "unknown effect".
+[[nodiscard]] const char* effectClassName(std::int32_t typeCode);
+
+// True when two names are the same except for the case of ASCII letters.
+[[nodiscard]] bool equalIgnoringAsciiCase(const std::string& a, const std::string& b);
+
+} // namespace content
