@@ -114,6 +114,7 @@ void reportRealTime(benchmark::State& state, double audioSeconds) {
 }
 
 void BM_EngineModule(benchmark::State& state) {
+    (void)media(); // generate the test media outside the timed loop
     Engine engine;
     if (!engine.initManualClock())
         return state.SkipWithError("engine does not start");
