@@ -7,6 +7,10 @@ build=${1:-"$root/build"}
 shift || true
 
 "$root/scripts/install-deps.sh"
+# Sanitizer reports from inside third-party libraries (SDL's X11 start-up, Mesa's software
+# rasteriser) are suppressed; see the files for what and why. Our own frames are never listed.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,56 @@
+#pragma once
+// host/gfx: Direct3D
+//
+// PLATFORM:     stands in for Direct3DCreate9 and the Direct3D object (IDirect3D9) with its
+//               CreateDevice: the one adapter, hardware device type.
+// BUILT ON:     two targets. direct3DCreate9 gives the on-screen object: its devices draw into an
+//               SDL2 window (SDL's video subsystem must be initialised and the window created with
+//               SDL_WINDOW_OPENGL). direct3DCreateOffscreen gives the off-screen object: its
+//               devices run on EGL with Mesa's surfaceless platform and need no display.
+// LIMITATIONS:  windowed devices only (full screen is a borderless window covering the desktop,
+//               which the window module makes); no multisampling.
+// LEAVES OUT:   adapter enumeration, display modes, capabilities queries.
+
+#include "host/gfx/d3dTypes.h"
+
+#include <atomic>
+
+namespace host::gfx {
+
+class Device;
+
+class Direct3D {
+  public:
+    Direct3D(const Direct3D&) = delete;
+    Direct3D& operator=(const Direct3D&) = delete;
+
+    ULONG AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG Release();
+
+    // Creates a device whose context is current on the calling thread. The presentation
+    // parameters give the back buffer's size (0: the window's drawable size, written back), its
+    // format (X8R8G8B8; A8R8G8B8 keeps alpha), the presentation interval and an optional
+    // automatic depth(-stencil) buffer. The window is hDeviceWindow, else focusWindow; the
+    // off-screen object needs none. A negative result and no device on failure.
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* parameters, Device** device);
+    [[nodiscard]] bool offScreen() const { return offScreen_; }
+
+  private:
+    friend Direct3D* direct3DCreate9(UINT sdkVersion);
+    friend Direct3D* direct3DCreateOffscreen();
+
+    explicit Direct3D(bool offScreen) : offScreen_(offScreen) {}
+    ~Direct3D() = default;
+
+    std::atomic<ULONG> refs_{1};
+    bool offScreen_;
+};
+
+// The on-screen Direct3D object; null when the SDK version is not D3D_SDK_VERSION or SDL's video
+// subsystem is not running.
+[[nodiscard]] Direct3D* direct3DCreate9(UINT sdkVersion);
+// The off-screen Direct3D object; null when EGL offers no surfaceless platform.
+[[nodiscard]] Direct3D* direct3DCreateOffscreen();
+
+} // namespace host::gfx
