@@ -303,7 +303,7 @@ std::uint32_t Engine::channelGetData(Handle handle, void* buffer, std::uint32_t 
         channel->recentSamples(heard, samples);
     }
     std::lock_guard lock(spectrumMutex_);
-    spectrum_.transform(samples, bins);
+    fftAnalyser_.transform(samples, bins);
     return kFftBins * sizeof(float);
 }
 

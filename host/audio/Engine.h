@@ -8,7 +8,7 @@
 //               results and constants (constants.h) keep that library's meaning, so callers read
 //               as designed.
 // BUILT ON:     libopenmpt (ModuleDecoder), libsndfile + libsoxr (StreamDecoder), KISS FFT
-//               (Spectrum), SDL2 audio for output (DeviceOutput). Without an output device, or when
+//               (FftAnalyser), SDL2 audio for output (DeviceOutput). Without an output device, or when
 //               SDL offers only its "dummy" driver, a silent real-time clock (ClockOutput) drives
 //               the mixer instead; tests drive it by hand (manual clock, advance()).
 // LIMITATIONS:  output is always 44100 Hz 16-bit stereo whatever rate init() or musicLoad() ask
@@ -25,7 +25,7 @@
 //               callbacks, seeking, per-channel attributes, the error-code query, the stalled
 //               state (files are never late here).
 
-#include "host/audio/Spectrum.h"
+#include "host/audio/FftAnalyser.h"
 #include "host/audio/constants.h"
 
 #include <cstdint>
@@ -155,7 +155,7 @@ class Engine {
     std::vector<float> scratch_;
 
     std::mutex spectrumMutex_; // the FFT runs outside the engine's lock
-    Spectrum spectrum_;
+    FftAnalyser fftAnalyser_;
 };
 
 } // namespace host::audio

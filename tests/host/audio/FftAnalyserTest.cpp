@@ -12,7 +12,7 @@
 namespace host::audio {
 namespace {
 
-class SpectrumTest : public ::testing::Test {
+class FftAnalyserTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(engine.initManualClock()); }
 
@@ -39,7 +39,7 @@ class SpectrumTest : public ::testing::Test {
     int files = 0;
 };
 
-TEST_F(SpectrumTest, AFullScaleSineAtABinCentreReadsOneInThatBin) {
+TEST_F(FftAnalyserTest, AFullScaleSineAtABinCentreReadsOneInThatBin) {
     const Handle channel = loadSine(32, 1.0);
     ASSERT_TRUE(engine.channelPlay(channel, true));
     engine.advance(5000);
@@ -53,7 +53,7 @@ TEST_F(SpectrumTest, AFullScaleSineAtABinCentreReadsOneInThatBin) {
         ASSERT_TRUE((i >= 31 && i <= 33) || bins[i] < 0.01) << i << ": " << bins[i];
 }
 
-TEST_F(SpectrumTest, MagnitudesFollowTheAmplitudeNotTheMasterVolume) {
+TEST_F(FftAnalyserTest, MagnitudesFollowTheAmplitudeNotTheMasterVolume) {
     const Handle channel = loadSine(200, 0.25);
     ASSERT_TRUE(engine.setVolume(0.0f));
     ASSERT_TRUE(engine.channelPlay(channel, true));
@@ -63,7 +63,7 @@ TEST_F(SpectrumTest, MagnitudesFollowTheAmplitudeNotTheMasterVolume) {
     EXPECT_NEAR(bins[200], 0.25, 0.005);
 }
 
-TEST_F(SpectrumTest, TheWindowEndsAtWhatIsHeardNow) {
+TEST_F(FftAnalyserTest, TheWindowEndsAtWhatIsHeardNow) {
     // A sine that starts with the channel: after 256 frames half the window still lies before it.
     const Handle channel = loadSine(64, 1.0);
     ASSERT_TRUE(engine.channelPlay(channel, true));
@@ -75,7 +75,7 @@ TEST_F(SpectrumTest, TheWindowEndsAtWhatIsHeardNow) {
     EXPECT_NEAR(fft(channel)[64], 1.0, 0.01);
 }
 
-TEST_F(SpectrumTest, SilenceGivesZeros) {
+TEST_F(FftAnalyserTest, SilenceGivesZeros) {
     const std::string path = folder.file("silent.mod");
     ASSERT_TRUE(testmedia::writeProTrackerModule(path, {.rows = 64, .voices = 0}));
     const Handle song = engine.musicLoad(path.c_str(), 0, 0, kMusicPrescan, 0);
@@ -84,7 +84,7 @@ TEST_F(SpectrumTest, SilenceGivesZeros) {
     EXPECT_TRUE(allZero(fft(song)));
 }
 
-TEST_F(SpectrumTest, ChannelsThatAreNotPlayingGiveZeros) {
+TEST_F(FftAnalyserTest, ChannelsThatAreNotPlayingGiveZeros) {
     const Handle channel = loadSine(10, 1.0);
     EXPECT_TRUE(allZero(fft(channel))); // never played
     ASSERT_TRUE(engine.channelPlay(channel, true));
@@ -100,7 +100,7 @@ TEST_F(SpectrumTest, ChannelsThatAreNotPlayingGiveZeros) {
     EXPECT_TRUE(allZero(fft(channel)));
 }
 
-TEST_F(SpectrumTest, InvalidHandlesAndOtherRequestsAreRefused) {
+TEST_F(FftAnalyserTest, InvalidHandlesAndOtherRequestsAreRefused) {
     EXPECT_TRUE(allZero(fft(0, kDataFailed)));
     const Handle channel = loadSine(10, 1.0);
     std::vector<float> bins(kFftBins);

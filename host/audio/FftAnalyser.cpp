@@ -1,4 +1,4 @@
-#include "host/audio/Spectrum.h"
+#include "host/audio/FftAnalyser.h"
 
 #include <kiss_fftr.h>
 
@@ -15,16 +15,16 @@ constexpr float kMagnitudeScale = 4.0f / kFftSize;
 
 } // namespace
 
-Spectrum::Spectrum() : config_(kiss_fftr_alloc(int(kFftSize), 0, nullptr, nullptr)) {
+FftAnalyser::FftAnalyser() : config_(kiss_fftr_alloc(int(kFftSize), 0, nullptr, nullptr)) {
     for (std::uint32_t i = 0; i < kFftSize; ++i)
         window_[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kFftSize));
 }
 
-Spectrum::~Spectrum() {
+FftAnalyser::~FftAnalyser() {
     kiss_fftr_free(config_);
 }
 
-void Spectrum::transform(const float* samples, float* bins) {
+void FftAnalyser::transform(const float* samples, float* bins) {
     float windowed[kFftSize];
     kiss_fft_cpx frequencies[kFftSize / 2 + 1];
     for (std::uint32_t i = 0; i < kFftSize; ++i)

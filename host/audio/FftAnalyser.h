@@ -1,5 +1,5 @@
 #pragma once
-// host/audio: Spectrum
+// host/audio: FftAnalyser
 //
 // PLATFORM:     the audio library's 512-sample FFT of a channel's data.
 // BUILT ON:     KISS FFT (real-input transform, float).
@@ -13,12 +13,12 @@ struct kiss_fftr_state;
 
 namespace host::audio {
 
-class Spectrum {
+class FftAnalyser {
   public:
-    Spectrum();
-    ~Spectrum();
-    Spectrum(const Spectrum&) = delete;
-    Spectrum& operator=(const Spectrum&) = delete;
+    FftAnalyser();
+    ~FftAnalyser();
+    FftAnalyser(const FftAnalyser&) = delete;
+    FftAnalyser& operator=(const FftAnalyser&) = delete;
 
     // Magnitudes of the Hann-windowed `samples` (kFftSize of them, oldest first) into `bins`
     // (kFftBins, bin 0 lowest), scaled so that a full-scale sine at a bin's centre frequency reads
