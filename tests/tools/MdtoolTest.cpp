@@ -1,5 +1,7 @@
 // Runs the real mdtool program in a temporary directory.
 
+#include "toolTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,68 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using tooltest::Result;
 
-class MdtoolTest : public ::testing::Test {
+class MdtoolTest : public tooltest::ToolTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mdtool-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    // Runs `program` (searched on PATH) with `arguments` inside the temporary directory.
-    Result run(const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        const std::string outPath = dir_ + "/.stdout";
-        const std::string errPath = dir_ + "/.stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        Result result;
-        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = read(".stdout");
-        result.err = read(".stderr");
-        std::filesystem::remove(outPath);
-        std::filesystem::remove(errPath);
-        return result;
-    }
-    Result mdtool(const std::vector<std::string>& arguments) { return run(MDTOOL_PATH, arguments); }
-
-    void write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + name).parent_path());
-        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir_ + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
     // Every entry of `archive` reads back as `entries` says, and ls lists each with its CRC-32.
     void expectEntries(const std::string& archive,
                        const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -98,8 +45,6 @@ class MdtoolTest : public ::testing::Test {
                       entries.size() == 1 ? "entry" : "entries");
         EXPECT_NE(listing.out.find(count), std::string::npos) << listing.out;
     }
-
-    std::string dir_;
 };
 
 std::string binaryBytes(std::size_t size) {

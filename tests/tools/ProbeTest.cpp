@@ -1,6 +1,7 @@
 // mdtool probe: runs the real program on song files, some of them made by other tools.
 
 #include "host/audio/proTrackerWriter.h"
+#include "toolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,68 +15,18 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using tooltest::Result;
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public tooltest::ToolTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mdtool-probe-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-    // Runs `program` (searched on PATH) in the temporary folder; exit code 127 when it is missing.
-    Result run(const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, path(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, path(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        Result result;
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        } else {
-            result.exitCode = 127;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = read(".out");
-        result.err = read(".err");
-        return result;
-    }
     Result probe(const std::vector<std::string>& files) {
         std::vector<std::string> arguments{"probe"};
         arguments.insert(arguments.end(), files.begin(), files.end());
         return run(MDTOOL_PATH, arguments);
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
     // A 16-bit PCM WAV of silence, written by hand.
     void writeWave(const std::string& name, std::uint32_t rate, std::uint16_t channels,
                    std::uint32_t frames) {
@@ -104,8 +55,6 @@ class ProbeTest : public ::testing::Test {
         bytes.append(dataBytes, '\0');
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
-
-    std::string dir_;
 };
 
 bool contains(const std::string& text, const std::string& part) {
