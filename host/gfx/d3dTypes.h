@@ -9,17 +9,20 @@
 //               states it records without acting on them); HWND is an SDL window.
 // LEAVES OUT:   TRUE and FALSE (macros of that name come with several C libraries): pass 1 and 0.
 
+#include "host/os/win32Base.h"
+
 #include <cstdint>
 
 struct SDL_Window;
 
 namespace host::gfx {
 
-using DWORD = std::uint32_t;
-using UINT = std::uint32_t;
+using host::os::BOOL;
+using host::os::DWORD;
+using host::os::LONG;
+using host::os::RECT;
+using host::os::UINT;
 using ULONG = std::uint32_t;
-using BOOL = std::int32_t;
-using LONG = std::int32_t;
 using INT = std::int32_t;
 using HRESULT = std::int32_t;
 using D3DCOLOR = DWORD; // 0xAARRGGBB
@@ -363,14 +366,6 @@ struct D3DVERTEXBUFFER_DESC {
     D3DPOOL Pool = D3DPOOL_DEFAULT;
     UINT Size = 0; // bytes
     DWORD FVF = 0;
-};
-
-// A rectangle in pixels, top-down; right and bottom are exclusive.
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
 };
 
 struct D3DRECT {

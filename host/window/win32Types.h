@@ -5,6 +5,8 @@
 // give them, so that callers written against that interface read the same on this platform.
 // Only what the application uses is here.
 
+#include "host/os/win32Base.h"
+
 #include <cstdint>
 
 namespace host::window {
@@ -12,15 +14,16 @@ namespace host::window {
 class Window; // defined in host/window/Window.h
 
 using HWND = Window*;
-using UINT = std::uint32_t;
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
+using host::os::DWORD;
+using host::os::LONG;
+using host::os::RECT;
+using host::os::UINT;
 using LONG_PTR = std::intptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using WCHAR = char16_t;
-using BOOL = int;
+using host::os::BOOL;
 using SHORT = std::int16_t;
 using HINSTANCE = void*;
 using HMENU = void*;
@@ -32,13 +35,6 @@ using HICON = std::uintptr_t;
 using HCURSOR = std::uintptr_t;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-};
 
 struct MSG {
     HWND hwnd = nullptr;
