@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -118,6 +119,16 @@ bool videoAvailable() {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return;
+        // Without a display SDL falls back to drivers that show nothing. Unless asked for by
+        // name, such a driver counts as no display: a window nobody can see is no window.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && (!requested || !*requested) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+             std::strcmp(driver, "evdev") == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return;
+        }
         const Uint32 type = SDL_RegisterEvents(1);
         if (type != Uint32(-1))
             wakeType = type;

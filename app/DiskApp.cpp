@@ -1,0 +1,142 @@
+#include "app/DiskApp.h"
+
+#include "effects/Scene.h"
+#include "effects/TextureCache.h"
+#include "host/gfx/Device.h"
+#include "host/gfx/Direct3D.h"
+#include "host/os/clock.h"
+#include "host/window/user.h"
+#include "platform/LibraryModule.h"
+#include "platform/memory.h"
+#include "vfs/BufferedChannel.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace app {
+
+using namespace host::window;
+
+namespace {
+
+constexpr std::uint32_t kChannelBufferBytes = 32768;
+constexpr std::uint16_t kStringTag = 0x30;
+
+// The library set-up: modules started, then every stream the library makes from here on reads
+// and writes through a 32768-byte BufferedChannel (the configuration is read 1 to 4 bytes at a
+// time).
+void startLibrary() {
+    platform::startModules();
+    vfs::channelSettings().readBufferBytes = kChannelBufferBytes;
+    vfs::channelSettings().writeBufferBytes = kChannelBufferBytes;
+    vfs::channelSettings().factory = vfs::makeBufferedChannel;
+}
+
+void stopLibrary() {
+    platform::stopModules();
+}
+
+std::int64_t monotonicMilliseconds() {
+    return std::int64_t(host::os::monotonicNanoseconds() / 1000000u);
+}
+
+void sleepMilliseconds(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace
+
+DiskApp::DiskApp(HINSTANCE instance) : clock_(monotonicMilliseconds) {
+    startLibrary();
+    this->instance = instance;
+    static constexpr char kDefaultTitle[] = "vrem";
+    title = static_cast<char*>(platform::memAlloc(sizeof kDefaultTitle, kStringTag));
+    if (title)
+        std::memcpy(title, kDefaultTitle, sizeof kDefaultTitle);
+    GetWindowRect(GetDesktopWindow(), &desktopRect);
+}
+
+DiskApp::~DiskApp() {
+    running.store(0, std::memory_order_relaxed);
+    joinRenderThread();
+    TearDown();
+    platform::memFree(title);
+    title = nullptr;
+    stopLibrary();
+}
+
+int DiskApp::Run() {
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    startRenderThread();
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    player.StartFirstSong();
+
+    MSG message;
+    for (;;) {
+        const BOOL result = GetMessageW(&message, nullptr, 0, 0);
+        running.store(result, std::memory_order_relaxed);
+        if (!result)
+            break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // The render thread leaves its loop after its current frame; the teardown waits for it.
+    joinRenderThread();
+    TearDown();
+    return int(message.wParam);
+}
+
+void DiskApp::RequestQuit() {
+    quitting.store(true, std::memory_order_relaxed);
+    sleepMilliseconds(100); // the frame being drawn finishes; later frames return at once
+    PostQuitMessage(0);
+}
+
+void DiskApp::TearDown() {
+    if (tornDown_)
+        return;
+    tornDown_ = true;
+    // Device objects are released on this thread: the context comes back from the render thread.
+    if (device)
+        (void)device->makeCurrent();
+    for (std::uint32_t i = 0; i < scenes.count(); ++i)
+        delete scenes.get<effects::Scene>(i);
+    scenes.clear();
+    player.FreeSongs();
+    delete textureCache;
+    textureCache = nullptr;
+    if (device) {
+        device->Release();
+        device = nullptr;
+    }
+    if (direct3d) {
+        direct3d->Release();
+        direct3d = nullptr;
+    }
+    audioEngine.free();
+}
+
+void DiskApp::startRenderThread() {
+    if (device)
+        device->releaseCurrent(); // the render thread holds the context from now on
+    renderThread_ = std::thread(RenderThreadMain, std::ref(*this));
+}
+
+void DiskApp::joinRenderThread() {
+    if (renderThread_.joinable())
+        renderThread_.join();
+}
+
+void RenderThreadMain(DiskApp& app) {
+    const bool holdsContext = app.device && app.device->makeCurrent();
+    while (app.running.load(std::memory_order_relaxed) != 0) {
+        app.RenderFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (holdsContext)
+        app.device->releaseCurrent();
+}
+
+} // namespace app

@@ -1,0 +1,112 @@
+#pragma once
+// The one application object: everything that lives for the whole process. The main thread
+// constructs it, loads the disk's content into it (LoadContent), runs the message loop (Run) and
+// tears it down; the render thread draws every frame from it (RenderFrame).
+//
+// Threads: the fields both threads touch are relaxed atomics (the pointer, display and player
+// state in effects::DiskState; running, quitting and toggleRequested here). The render thread is
+// joined before the teardown, so the teardown never overlaps a frame.
+
+#include "effects/DiskState.h"
+#include "host/gfx/d3dTypes.h"
+#include "host/window/win32Types.h"
+#include "platform/PtrArray.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace host::gfx {
+class Device;
+class Direct3D;
+} // namespace host::gfx
+
+namespace effects {
+class Scene;
+class TextureCache;
+} // namespace effects
+
+namespace app {
+
+// sceneState values.
+inline constexpr std::int32_t kIntroPhase = 0;
+inline constexpr std::int32_t kMainPhase = 2;
+
+class DiskApp : public effects::DiskState {
+  public:
+    // Starts the file-system library and sets its buffered channels up.
+    explicit DiskApp(host::window::HINSTANCE instance);
+    // Clears running, joins a render thread still running, frees the title, stops the library.
+    ~DiskApp();
+
+    // Opens "<program>.mdp", reads "musicdisk.cfg" and builds the window, device, songs,
+    // textures and scenes. False after a fatal error has been shown (box and standard error):
+    // the caller tears down and ends with exit code 1.
+    [[nodiscard]] bool LoadContent();
+    // Shows the window, starts the render thread, plays song 0, runs the message loop and tears
+    // down; the exit code (WM_QUIT's wParam).
+    int Run();
+    // Sets quitting, waits 100 ms for the frame being drawn, posts WM_QUIT with 0.
+    void RequestQuit();
+    // Destroys scenes, songs, textures, device and Direct3D object, and frees the audio output.
+    // Run ends with it; after a failed LoadContent the entry point calls it. Idempotent.
+    void TearDown();
+
+    // ---- The window and the device (windowAndDevice.cpp) -----------------------------------
+    // False after a "Fatal Error" (no Direct3D object or device): the disk cannot start.
+    [[nodiscard]] bool CreateWindowAndDevice();
+    // Carried out by the render thread when toggleRequested is set.
+    void ToggleDisplayMode();
+    // Rescales every effect when the aspect changed since the effects were laid out.
+    void ApplyAspectChange();
+
+    // ---- Frames (renderLoop.cpp) -------------------------------------------------------------
+    void RenderFrame();
+    // Steps 5 to 7 of a frame without the window checks: clear, draw the scenes of the moment,
+    // present. Used by RenderFrame and by off-screen callers (tests, previews).
+    void DrawFrame();
+    // Step 6: picks and draws the scenes for the song position in `frames`.
+    void DrawScenes(std::int32_t frames);
+
+    // Milliseconds of the clock that times the main screen; tests may replace it.
+    using ClockFunction = std::int64_t (*)();
+    void setClock(ClockFunction clock) { clock_ = clock; }
+
+    // ---- Fields (the design's, in its order) ----------------------------------------------------
+    host::window::HINSTANCE instance;
+    host::gfx::Direct3D* direct3d = nullptr;
+    host::gfx::D3DPRESENT_PARAMETERS presentParams{};
+    host::gfx::Device* device = nullptr;
+    platform::PtrArray scenes; // owned effects::Scene objects; 0 intro, 1 main, 2 + k song k
+    std::int32_t sceneState = kIntroPhase;  // render thread only
+    std::int32_t songPosition = 0;          // render thread only
+    float previousAspect = effects::kDefaultAspect;
+    float windowedAspect = effects::kDefaultAspect;
+    std::int64_t introEndClock = 0;
+    host::window::HWND window = nullptr;
+    std::atomic<std::int32_t> running{1};
+    std::atomic<bool> quitting{false};
+    std::atomic<bool> toggleRequested{false};
+    host::window::RECT desktopRect{};
+    char* title = nullptr; // allocator block (tag 0x30)
+    bool allowModeToggle = false;
+    effects::TextureCache* textureCache = nullptr;
+
+  private:
+    void startRenderThread();
+    void joinRenderThread();
+    [[nodiscard]] std::int64_t clockNow() const { return clock_(); }
+
+    std::thread renderThread_;
+    ClockFunction clock_;
+    bool tornDown_ = false;
+};
+
+// The window procedure of the class "vrem"; finds its DiskApp in GWL_USERDATA.
+host::window::LRESULT WindowProc(host::window::HWND window, host::window::UINT message,
+                                 host::window::WPARAM wParam, host::window::LPARAM lParam);
+
+// The render thread's body: RenderFrame and a 1 ms sleep while running is nonzero.
+void RenderThreadMain(DiskApp& app);
+
+} // namespace app

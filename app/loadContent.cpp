@@ -1,0 +1,141 @@
+// Loading the disk: the archive named after the program, its "musicdisk.cfg" read front to back
+// into the window, device, songs, textures and scenes.
+
+#include "app/DiskApp.h"
+#include "app/archiveName.h"
+#include "app/fatalError.h"
+#include "content/ContentReader.h"
+#include "effects/RecordReader.h"
+#include "platform/OsModule.h"
+#include "platform/formatText.h"
+#include "platform/memory.h"
+#include "vfs/Stream.h"
+#include "vfs/ZipArchive.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace app {
+
+namespace {
+
+// Largest client size in pixels the window may be asked for.
+constexpr float kLargestWindowPixels = 32767.0f;
+
+// Ends reading an entry's stream as the library expects: flush, drop filters, close, destroy.
+void finishStream(vfs::Stream* stream) {
+    if (!stream)
+        return;
+    stream->channel().sync(false, true);
+    stream->detachAllReaders();
+    stream->detachAllWriters();
+    stream->close();
+    delete stream;
+}
+
+// Why the archive at `path` cannot be opened, for the message.
+void describeOpenFailure(const char* path, char* message, std::uint32_t capacity) {
+    if (access(path, F_OK) != 0) {
+        char directory[512] = "the working directory";
+        if (!getcwd(directory, sizeof directory))
+            std::strcpy(directory, "the working directory");
+        platform::formatText(message, capacity, "The disk archive \"%s\" was not found in %s.", path, directory);
+    } else if (access(path, R_OK) != 0) {
+        platform::formatText(message, capacity, "The disk archive \"%s\" cannot be read: %s.", path,
+                             std::strerror(errno));
+    } else {
+        platform::formatText(message, capacity, "The disk archive \"%s\" is not a ZIP archive this player can read.",
+                             path);
+    }
+}
+
+} // namespace
+
+bool DiskApp::LoadContent() {
+    char message[768];
+
+    const platform::ProcessArguments& arguments = platform::getProcessArguments();
+    const char* programPath = arguments.argumentCount > 0 ? arguments.arguments[0] : "";
+    const std::uint32_t pathBytes = std::uint32_t(std::strlen(programPath)) + 6;
+    char* archivePath = static_cast<char*>(platform::memAlloc(pathBytes, 0x30));
+    if (!archivePath || !archiveNameFor(programPath, archivePath, pathBytes)) {
+        platform::memFree(archivePath);
+        platform::formatText(message, sizeof message, "No disk archive name can be formed from the program path \"%s\".",
+                             programPath);
+        showFatalError(nullptr, message);
+        return false;
+    }
+
+    vfs::ZipArchive archive;
+    if (!archive.open(archivePath, 'r')) {
+        describeOpenFailure(archivePath, message, sizeof message);
+        platform::memFree(archivePath);
+        showFatalError(nullptr, message);
+        return false;
+    }
+    const std::int32_t entryIndex = archive.findEntry(content::kConfigurationEntry);
+    vfs::Stream* stream = entryIndex >= 0 ? archive.openEntry(*archive.entryAt(std::uint32_t(entryIndex))) : nullptr;
+    if (!stream) {
+        if (entryIndex < 0)
+            platform::formatText(message, sizeof message, "The disk archive \"%s\" has no entry \"%s\".", archivePath,
+                                 content::kConfigurationEntry);
+        else
+            platform::formatText(message, sizeof message, "The entry \"%s\" of the disk archive \"%s\" cannot be read.",
+                                 content::kConfigurationEntry, archivePath);
+        archive.close();
+        platform::memFree(archivePath);
+        showFatalError(nullptr, message);
+        return false;
+    }
+
+    effects::RecordReader reader(*stream, content::kConfigurationEntry);
+    bool loaded = false;
+    bool reported = false; // a fatal error box was shown already
+    do {
+        content::DisplaySettingsRead settings;
+        if (!content::ReadDisplaySettings(reader, settings))
+            break;
+        platform::memFree(title);
+        title = settings.title;
+        if (!std::isfinite(settings.aspect) || settings.aspect <= 0.0f || settings.windowHeight <= 0 ||
+            float(settings.windowHeight) > kLargestWindowPixels ||
+            float(settings.windowHeight) * settings.aspect > kLargestWindowPixels ||
+            float(settings.windowHeight) * settings.aspect < 1.0f) {
+            reader.fail("the display settings ask for a window of height %d with aspect %g, which no screen can show",
+                        settings.windowHeight, double(settings.aspect));
+            break;
+        }
+        windowed.store(settings.windowed, std::memory_order_relaxed);
+        allowModeToggle = settings.allowModeToggle;
+        aspect.store(settings.aspect, std::memory_order_relaxed);
+        previousAspect = settings.aspect;
+        windowHeight.store(settings.windowHeight, std::memory_order_relaxed);
+
+        if (!CreateWindowAndDevice()) {
+            reported = true;
+            break;
+        }
+        if (!content::ReadSongs(reader, player))
+            break;
+        if (!content::LoadTextureList(*textureCache, archive, reader))
+            break;
+        if (!content::ReadScenes(reader, *this, device, *textureCache, archive, scenes))
+            break;
+        loaded = true;
+    } while (false);
+
+    finishStream(stream);
+    archive.close();
+    if (!loaded && !reported) {
+        platform::formatText(message, sizeof message, "The disk \"%s\" cannot be loaded: %s", archivePath,
+                             reader.error());
+        showFatalError(window, message);
+    }
+    platform::memFree(archivePath);
+    return loaded;
+}
+
+} // namespace app

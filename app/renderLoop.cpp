@@ -1,0 +1,79 @@
+// The render thread's frame: the pending display-mode toggle, the song position, auto-advance,
+// and the scenes of the moment.
+
+#include "app/DiskApp.h"
+#include "effects/Scene.h"
+#include "host/gfx/Device.h"
+#include "host/window/user.h"
+
+namespace app {
+
+namespace gfx = host::gfx;
+
+namespace {
+
+constexpr double kFramesPerSecond = 44100.0;
+constexpr gfx::D3DCOLOR kOpaqueBlack = 0xFF000000;
+
+// Scene time of a scene of `length` frames at `base`: wrapped when the scene has a length (the
+// remainder keeps the sign of base), then never negative.
+std::int32_t wrapSceneTime(std::int32_t base, std::int32_t length) {
+    std::int32_t t = length > 0 ? base % length : base;
+    return t < 0 ? 0 : t;
+}
+
+} // namespace
+
+void DiskApp::RenderFrame() {
+    using namespace host::window;
+    if (toggleRequested.load(std::memory_order_relaxed))
+        ToggleDisplayMode();
+    if (!IsWindow(window) || !IsWindowVisible(window) || quitting.load(std::memory_order_relaxed))
+        return;
+    DrawFrame();
+}
+
+void DiskApp::DrawFrame() {
+    songPosition = player.SampleBytePosition();
+    const std::int32_t frames = songPosition / 4;
+    player.AutoAdvance();
+
+    device->BeginScene();
+    device->Clear(0, nullptr, gfx::D3DCLEAR_TARGET, kOpaqueBlack, 1.0f, 0);
+    DrawScenes(frames);
+    device->EndScene();
+    device->Present();
+}
+
+void DiskApp::DrawScenes(std::int32_t frames) {
+    const std::uint32_t sceneCount = scenes.count();
+    if (sceneCount == 0)
+        return;
+    const std::int32_t introLength = scenes.get<effects::Scene>(0)->Length();
+
+    if (sceneState == kIntroPhase) {
+        if (introLength < frames) {
+            sceneState = kMainPhase;
+            introEndClock = clockNow();
+        } else {
+            scenes.get<effects::Scene>(0)->DrawAt(frames < 0 ? 0 : frames, frames);
+            return;
+        }
+    }
+
+    if (sceneCount > 1) {
+        effects::Scene* mainScreen = scenes.get<effects::Scene>(1);
+        const auto wallFrames = std::int32_t(double(clockNow() - introEndClock) / 1000.0 * kFramesPerSecond);
+        mainScreen->DrawAt(wrapSceneTime(wallFrames, mainScreen->Length()), wallFrames);
+    }
+
+    const std::int32_t song = player.currentSong();
+    if (song >= 0 && std::uint32_t(song) + 2 < sceneCount) {
+        effects::Scene* songScene = scenes.get<effects::Scene>(std::uint32_t(song) + 2);
+        // Song 0 began under the intro: its scene starts where the intro ended.
+        const std::int32_t base = song == 0 ? frames - introLength : frames;
+        songScene->DrawAt(wrapSceneTime(base, songScene->Length()), frames);
+    }
+}
+
+} // namespace app

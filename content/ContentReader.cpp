@@ -1,0 +1,236 @@
+#include "content/ContentReader.h"
+
+#include "audio/Player.h"
+#include "effects/DiskState.h"
+#include "effects/Effect.h"
+#include "effects/ImageEffect.h"
+#include "effects/Scene.h"
+#include "effects/TextureCache.h"
+#include "effects/ToggledImageEffect.h"
+#include "host/gfx/d3dTypes.h"
+#include "platform/PtrArray.h"
+#include "platform/memory.h"
+
+#include <cstdio>
+
+namespace content {
+
+namespace {
+
+// True when `name` is a ".." path component: the whole text between separators ('/' or '\').
+bool isParentComponent(const char* begin, const char* end) {
+    return end - begin == 2 && begin[0] == '.' && begin[1] == '.';
+}
+
+// Why a song's file name would not stay inside the folder "music"; null when it does. The path
+// opened is "music\<name>" and both separators count on this platform.
+const char* fileNameProblem(const char* name) {
+    if (name[0] == '\0')
+        return "is empty";
+    if (name[0] == '/' || name[0] == '\\')
+        return "is absolute";
+    const char* component = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '/' || *p == '\\' || *p == '\0') {
+            if (isParentComponent(component, p))
+                return "has a \"..\" component";
+            if (*p == '\0')
+                return nullptr;
+            component = p + 1;
+        }
+    }
+}
+
+// Reads one song record and adds it to the player. False when the reader failed.
+bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t index) {
+    char* fileName = reader.readCString("file name");
+    char* title = reader.readCString("title");
+    const bool isStream = reader.readFlag("isStream");
+    // A stream's record has no loader flags; the player passes 0.
+    const std::int32_t moduleFlags = isStream ? 0 : reader.readInt32("module flags");
+    if (!reader.failed()) {
+        if (const char* problem = fileNameProblem(fileName))
+            reader.fail("the file name \"%s\" of song %d (\"%s\") %s; song files must stay inside the folder "
+                        "\"music\"",
+                        fileName, index, title, problem);
+    }
+    if (reader.failed()) {
+        platform::memFree(fileName);
+        platform::memFree(title);
+        return false;
+    }
+
+    const std::uint32_t before = player.songCount();
+    player.AddSong(fileName, title, moduleFlags, isStream);
+    const audio::Song* song = player.songCount() > before ? player.songAt(before) : nullptr;
+    if (!song)
+        reader.fail("there is not enough memory for song %d (\"%s\")", index, title);
+    else if (song->channel == 0)
+        std::fprintf(stderr,
+                     "warning: song %d \"%s\" (%s) does not load; it stays in the list and plays nothing\n",
+                     index, title, song->path ? song->path : fileName);
+    platform::memFree(fileName);
+    platform::memFree(title);
+    return !reader.failed();
+}
+
+// Constructs a new effect, rebuilds it with the busy flag set and appends it to the layer.
+effects::Effect* finishEffect(effects::Effect* effect, effects::Layer& layer, effects::RecordReader& reader) {
+    if (!effect) {
+        reader.fail("there is not enough memory for the effect");
+        return nullptr;
+    }
+    effect->setBusy(true);
+    effect->Rebuild();
+    effect->setBusy(false);
+    if (!layer.addEffect(effect)) { // the layer has destroyed the effect
+        reader.fail("there is not enough memory for the effect");
+        return nullptr;
+    }
+    return effect;
+}
+
+} // namespace
+
+bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& settings) {
+    reader.setPlace("display settings");
+    settings.title = reader.readCString("title");
+    settings.windowed = reader.readFlag("windowed");
+    settings.allowModeToggle = reader.readFlag("allowModeToggle");
+    settings.aspect = reader.readFloat("aspect");
+    settings.windowHeight = reader.readInt32("windowHeight");
+    if (reader.failed()) {
+        platform::memFree(settings.title);
+        settings.title = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool ReadSongs(effects::RecordReader& reader, audio::Player& player) {
+    reader.setPlace("song list");
+    const std::int32_t count = reader.readInt32("song count");
+    for (std::int32_t i = 0; i < count && !reader.failed(); ++i) {
+        reader.setPlace("song %d", i);
+        if (!readSong(reader, player, i))
+            break;
+    }
+    return !reader.failed();
+}
+
+bool LoadTextureList(effects::TextureCache& cache, vfs::ZipArchive& archive, effects::RecordReader& reader) {
+    reader.setPlace("texture list");
+    const std::int32_t count = reader.readInt32("texture count");
+    for (std::int32_t i = 0; i < count && !reader.failed(); ++i) {
+        reader.setPlace("texture %d", i);
+        char* name = reader.readCString("texture name");
+        if (reader.failed()) {
+            platform::memFree(name);
+            break;
+        }
+        // A texture that does not load takes no position, so later indices move up by one. The
+        // disk still plays; this warning is the only sign of it.
+        const host::gfx::HRESULT result = cache.LoadTexture(name, archive);
+        if (result == effects::kTextureEntryMissing)
+            std::fprintf(
+                stderr,
+                "warning: texture %d \"%s\" has no entry in the disk archive; it is left out and the "
+                "later textures move up by one\n",
+                i, name);
+        else if (host::gfx::FAILED(result))
+            std::fprintf(
+                stderr,
+                "warning: texture %d \"%s\" does not load as an image (error 0x%08X); it is left out "
+                "and the later textures move up by one\n",
+                i, name, static_cast<unsigned>(result));
+        platform::memFree(name);
+    }
+    return !reader.failed();
+}
+
+bool ReadScenes(effects::RecordReader& reader, effects::DiskState& owner, host::gfx::Device* device,
+                effects::TextureCache& cache, vfs::ZipArchive& archive, platform::PtrArray& scenes) {
+    reader.setPlace("scene list");
+    const std::int32_t sceneCount = reader.readInt32("scene count");
+    for (std::int32_t s = 0; s < sceneCount && !reader.failed(); ++s) {
+        reader.setPlace("scene %d", s);
+        auto* scene = new effects::Scene(owner, device);
+        if (!scene || scenes.add(scene) < 0) {
+            delete scene;
+            reader.fail("there is not enough memory for the scene");
+            break;
+        }
+        const std::int32_t layerCount = reader.readInt32("layer count");
+        for (std::int32_t l = 0; l < layerCount && !reader.failed(); ++l) {
+            reader.setPlace("scene %d, layer %d", s, l);
+            effects::Layer* layer = scene->addLayer();
+            if (!layer) {
+                reader.fail("there is not enough memory for the layer");
+                break;
+            }
+            if (!ReadLayer(reader, *layer, cache, archive))
+                break;
+        }
+    }
+    return !reader.failed();
+}
+
+bool ReadLayer(effects::RecordReader& reader, effects::Layer& layer, effects::TextureCache& cache,
+               vfs::ZipArchive& archive) {
+    // The caller's place ("scene 1, layer 0") is the prefix of the places of the records inside.
+    char layerPlace[96] = {};
+    std::snprintf(layerPlace, sizeof layerPlace, "%s", reader.place());
+    const char* separator = layerPlace[0] != '\0' ? ", " : "";
+
+    const std::int32_t intervalCount = reader.readInt32("interval count");
+    for (std::int32_t i = 0; i < intervalCount && !reader.failed(); ++i) {
+        reader.setPlace("%s%sinterval %d", layerPlace, separator, i);
+        const std::int32_t start = reader.readInt32("interval start");
+        const std::int32_t end = reader.readInt32("interval end");
+        if (reader.failed())
+            break;
+        if (!layer.addInterval(start, end))
+            reader.fail("there is not enough memory for the interval");
+    }
+    if (reader.failed())
+        return false;
+
+    reader.setPlace("%s", layerPlace);
+    const std::int32_t effectCount = reader.readInt32("effect count");
+    for (std::int32_t e = 0; e < effectCount && !reader.failed(); ++e) {
+        reader.setPlace("%s%seffect %d", layerPlace, separator, e);
+        const std::int32_t typeCode = reader.readInt32("effect type");
+        if (reader.failed())
+            break;
+        if (typeCode >= 0 && typeCode < effects::kEffectTypeCount)
+            reader.setPlace("%s%seffect %d (%s)", layerPlace, separator, e,
+                            effects::effectTypeName(typeCode));
+        effects::Effect* effect = CreateEffect(layer, typeCode, reader);
+        if (!effect)
+            break;
+        effect->Load(cache, reader, archive);
+    }
+    return !reader.failed();
+}
+
+effects::Effect* CreateEffect(effects::Layer& layer, std::int32_t typeCode, effects::RecordReader& reader) {
+    host::gfx::Device* device = layer.device();
+    // One case per class this player has; the other codes of the table fall through to the error.
+    switch (typeCode) {
+    case effects::kImageEffect:
+        return finishEffect(new effects::ImageEffect(device, &layer), layer, reader);
+    case effects::kToggledImageEffect:
+        return finishEffect(new effects::ToggledImageEffect(device, &layer), layer, reader);
+    default:
+        break;
+    }
+    // The record's body has no length, so an effect that cannot be built cannot be skipped.
+    if (typeCode >= 0 && typeCode < effects::kEffectTypeCount)
+        reader.fail("effect type %d (%s) is not supported by this player yet", typeCode,
+                    effects::effectTypeName(typeCode));
+    else
+        reader.fail("unknown effect type %d", typeCode);
+    return nullptr;
+}
+
+} // namespace content

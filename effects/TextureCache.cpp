@@ -1,0 +1,143 @@
+#include "effects/TextureCache.h"
+
+#include "host/gfx/Texture.h"
+#include "host/gfx/d3dx.h"
+#include "vfs/Stream.h"
+#include "vfs/ZipArchive.h"
+
+#include <cstring>
+
+namespace effects {
+
+namespace {
+
+// Names equal with ASCII letters of either case (what the design's _stricmp does for content
+// names, independent of the locale).
+bool equalIgnoringAsciiCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return false;
+        if (ca == '\0')
+            return true;
+    }
+}
+
+// Ends reading an entry's stream as the library expects: flush, drop filters, close, destroy.
+void finishStream(vfs::Stream* stream) {
+    stream->channel().sync(false, true);
+    stream->detachAllReaders();
+    stream->detachAllWriters();
+    stream->close();
+    delete stream;
+}
+
+} // namespace
+
+TextureCache::TextureCache(host::gfx::Device* device) : device_(device), names_(32), textures_(32) {}
+
+TextureCache::~TextureCache() {
+    for (std::uint32_t i = 0; i < names_.count(); ++i) {
+        NamedTexture* row = names_.get<NamedTexture>(i);
+        if (row->texture)
+            row->texture->Release();
+        platform::memFree(row->name);
+        delete row;
+    }
+    names_.clear();
+    textures_.clear();
+}
+
+host::gfx::HRESULT TextureCache::LoadTexture(const char* name, vfs::ZipArchive& archive) {
+    using namespace host::gfx;
+    if (!name)
+        return D3DERR_INVALIDCALL;
+    if (FindTexture(name))
+        return D3D_OK;
+
+    const std::int32_t index = archive.findEntry(name);
+    if (index < 0)
+        return kTextureEntryMissing;
+    const vfs::ZipEntry* entry = archive.entryAt(std::uint32_t(index));
+    vfs::Stream* stream = entry ? archive.openEntry(*entry) : nullptr;
+    if (!stream)
+        return E_FAIL;
+
+    // The design reads the low 32 bits of the size; bytes the entry fails to deliver are not
+    // handed to the decoder.
+    const UINT size = UINT(stream->size());
+    void* data = platform::memAlloc(size, platform::kTagString);
+    if (!data) {
+        finishStream(stream);
+        return size == 0 ? D3DXERR_INVALIDDATA : E_OUTOFMEMORY;
+    }
+    const UINT delivered = stream->channel().read(data, size);
+    Texture* texture = nullptr;
+    const HRESULT result = createTextureFromFileInMemoryEx(
+        device_, data, delivered, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_DEFAULT, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+    platform::memFree(data);
+    finishStream(stream);
+    if (FAILED(result) || !texture)
+        return FAILED(result) ? result : E_FAIL;
+
+    const std::uint32_t nameBytes = std::uint32_t(std::strlen(name)) + 1;
+    NamedTexture* row = new NamedTexture;
+    char* copy = static_cast<char*>(platform::memAlloc(nameBytes, platform::kTagString));
+    if (!row || !copy) {
+        delete row;
+        platform::memFree(copy);
+        texture->Release();
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(copy, name, nameBytes);
+    row->name = copy;
+    row->texture = texture;
+    if (names_.add(row) < 0) {
+        platform::memFree(copy);
+        delete row;
+        texture->Release();
+        return E_OUTOFMEMORY;
+    }
+    if (textures_.add(texture) < 0) {
+        names_.removeAt(names_.count() - 1);
+        platform::memFree(copy);
+        delete row;
+        texture->Release();
+        return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}
+
+host::gfx::Texture* TextureCache::FindTexture(const char* name) const {
+    if (!name)
+        return nullptr;
+    for (std::uint32_t i = 0; i < names_.count(); ++i) {
+        const NamedTexture* row = names_.get<NamedTexture>(i);
+        if (equalIgnoringAsciiCase(row->name, name))
+            return row->texture;
+    }
+    return nullptr;
+}
+
+host::gfx::Texture* TextureCache::TextureAt(std::int32_t index) const {
+    const std::uint32_t count = textures_.count();
+    if (count == 0)
+        return nullptr;
+    if (index <= 0)
+        return textures_.get<host::gfx::Texture>(0);
+    if (std::uint32_t(index) >= count)
+        return nullptr;
+    return textures_.get<host::gfx::Texture>(std::uint32_t(index));
+}
+
+std::uint32_t TextureCache::count() const {
+    return textures_.count();
+}
+
+} // namespace effects

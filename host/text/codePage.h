@@ -1,0 +1,26 @@
+#pragma once
+// host/text: codePage
+//
+// PLATFORM:     stands in for MultiByteToWideChar with the thread's ANSI code page: the disk's
+//               8-bit texts (title, song titles, credits) are Windows-1252.
+// BUILT ON:     iconv (glibc). The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
+//               0x90, 0x9D) map to the control characters of the same value, as Windows does.
+// LIMITATIONS:  one code page, Windows-1252, whatever the caller names.
+// LEAVES OUT:   the flags (precomposed, error on invalid characters) and the other code pages.
+
+#include <cstdint>
+
+namespace host::text {
+
+using WCHAR = char16_t;
+
+inline constexpr unsigned CP_ACP = 0;
+inline constexpr unsigned CP_THREAD_ACP = 3;
+
+// Converts `length` bytes of `text` (-1: up to and including its terminating zero) into UTF-16.
+// With `capacity` 0 returns the characters needed; otherwise writes at most `capacity` and
+// returns the characters written, or 0 when they do not fit. Every byte gives one character.
+int MultiByteToWideChar(unsigned codePage, std::uint32_t flags, const char* text, int length, WCHAR* out,
+                        int capacity);
+
+} // namespace host::text

@@ -1,0 +1,226 @@
+#pragma once
+// Shared by the application's tests: disks written into a temporary folder with the content
+// writer, the real player started on them, and questions to the X server about its window.
+
+#include "content/DiskArchiveWriter.h"
+#include "content/DiskDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace apptest {
+
+// A PNG of width x height pixels of one colour (0xRRGGBB, opaque); defined in testImages.cpp.
+std::vector<std::uint8_t> solidPng(int width, int height, std::uint32_t rgb);
+
+// Runs a shell command; its standard output, and its exit code in `exitCode` when given.
+inline std::string shell(const std::string& command, int* exitCode = nullptr) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    if (exitCode)
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// A temporary folder holding a disk: "<name>.mdp", "music/" and the player linked as "<name>".
+class DiskFolder {
+  public:
+    explicit DiskFolder(const std::string& name = "mydisk") : name_(name) {
+        char pattern[] = "/tmp/musicdisk-test-XXXXXX";
+        if (::mkdtemp(pattern))
+            dir_ = pattern;
+        std::filesystem::create_directory(dir_ + "/music");
+        std::filesystem::create_symlink(MUSICDISK_PATH, dir_ + "/" + name_);
+    }
+    ~DiskFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    DiskFolder(const DiskFolder&) = delete;
+    DiskFolder& operator=(const DiskFolder&) = delete;
+
+    [[nodiscard]] const std::string& dir() const { return dir_; }
+    [[nodiscard]] std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    [[nodiscard]] std::string archivePath() const { return path(name_ + ".mdp"); }
+    [[nodiscard]] const std::string& name() const { return name_; }
+
+    void writeDisk(const content::DiskDescription& disk, const std::vector<content::ArchiveEntry>& entries = {},
+                   content::ContentChecks checks = content::ContentChecks::Run) const {
+        const content::DiskArchiveResult result = content::writeDiskArchive(archivePath(), disk, entries, checks);
+        ASSERT_TRUE(result.ok()) << "the test's disk has problems";
+    }
+    void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          std::streamsize(bytes.size()));
+    }
+
+  private:
+    std::string name_;
+    std::string dir_;
+};
+
+// The real player, started in a disk folder, killed if still running at the end.
+class PlayerProcess {
+  public:
+    // Starts "./<name>" in the folder. With `display` false the player runs with no display at all.
+    PlayerProcess(const DiskFolder& folder, bool display = true) : errPath_(folder.path(".stderr")) {
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            if (!display && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
+                continue;
+            if (entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
+                continue;
+            environment.push_back(entry);
+        }
+        environment.push_back("SDL_AUDIODRIVER=dummy");
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        const std::string program = "./" + folder.name();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.dir().c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PlayerProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // The exit code once the player has ended within `timeout`; -1 when it was still running
+    // (it is then killed), -2 when a signal ended it.
+    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!exited_) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                exited_ = true;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                exited_ = true;
+                exitCode_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return exitCode_;
+    }
+
+    [[nodiscard]] std::string standardError() const {
+        std::ifstream in(errPath_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    std::string errPath_;
+    pid_t pid_ = 0;
+    bool exited_ = false;
+    int exitCode_ = -1;
+};
+
+// The X window of a process, found by its process id; 0 when none appears within the timeout.
+inline unsigned long waitForWindow(pid_t pid, int timeoutSeconds = 15) {
+    for (int attempt = 0; attempt < timeoutSeconds * 10; ++attempt) {
+        const std::string found =
+            shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
+        if (!found.empty())
+            return std::stoul(found);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The client area of an X window, in root coordinates.
+inline WindowGeometry windowGeometry(unsigned long window) {
+    const std::string info = shell("xwininfo -id " + std::to_string(window) + " 2>/dev/null");
+    WindowGeometry geometry;
+    auto field = [&](const char* label) {
+        const std::size_t at = info.find(label);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::string(label).size());
+    };
+    geometry.x = field("Absolute upper-left X:");
+    geometry.y = field("Absolute upper-left Y:");
+    geometry.width = field("Width:");
+    geometry.height = field("Height:");
+    return geometry;
+}
+
+inline std::string windowName(unsigned long window) {
+    std::string name = shell("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+// The colour (0xRRGGBB) of the screen at root pixel (x, y).
+inline std::uint32_t screenPixel(int x, int y) {
+    const std::string out = shell("import -silent -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                  std::to_string(y) + " -depth 8 rgb:- 2>/dev/null | od -An -tu1");
+    std::istringstream values(out);
+    unsigned r = 0, g = 0, b = 0;
+    values >> r >> g >> b;
+    return (r << 16) | (g << 8) | b;
+}
+
+// Waits until `condition` holds, checking every 100 ms; false after the timeout.
+template <typename Condition> bool eventually(Condition condition, int timeoutSeconds = 10) {
+    for (int attempt = 0; attempt < timeoutSeconds * 10; ++attempt) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+} // namespace apptest
