@@ -43,6 +43,17 @@ class DiskApp : public effects::DiskState {
     // textures and scenes. False after a fatal error has been shown (box and standard error):
     // the caller tears down and ends with exit code 1.
     [[nodiscard]] bool LoadContent();
+    // Loads the disk archive at `archivePath`. With `offscreen` the device draws into an off-screen
+    // back buffer of that size and no window is made (tests, previews); failures are then only
+    // kept in loadError(), not shown. The audio engine is started unless the caller started it
+    // already (a manual clock, say).
+    struct OffscreenDisplay {
+        host::gfx::UINT width = 0; // pixels of the back buffer
+        host::gfx::UINT height = 0;
+    };
+    [[nodiscard]] bool LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen);
+    // What stopped the last load; empty after a successful one.
+    [[nodiscard]] const char* loadError() const { return loadError_; }
     // Shows the window, starts the render thread, plays song 0, runs the message loop and tears
     // down; the exit code (WM_QUIT's wParam).
     int Run();
@@ -55,6 +66,9 @@ class DiskApp : public effects::DiskState {
     // ---- The window and the device (windowAndDevice.cpp) -----------------------------------
     // False after a "Fatal Error" (no Direct3D object or device): the disk cannot start.
     [[nodiscard]] bool CreateWindowAndDevice();
+    // The same device, texture cache and audio output without a window; the back buffer stands
+    // in for the desktop. False (loadError() says why) when no off-screen device can be made.
+    [[nodiscard]] bool CreateOffscreenDevice(const OffscreenDisplay& display);
     // Carried out by the render thread when toggleRequested is set.
     void ToggleDisplayMode();
     // Rescales every effect when the aspect changed since the effects were laid out.
@@ -100,6 +114,7 @@ class DiskApp : public effects::DiskState {
     std::thread renderThread_;
     ClockFunction clock_;
     bool tornDown_ = false;
+    char loadError_[768] = {};
 };
 
 // The window procedure of the class "vrem"; finds its DiskApp in GWL_USERDATA.

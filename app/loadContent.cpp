@@ -55,45 +55,54 @@ void describeOpenFailure(const char* path, char* message, std::uint32_t capacity
 } // namespace
 
 bool DiskApp::LoadContent() {
-    char message[768];
-
     const platform::ProcessArguments& arguments = platform::getProcessArguments();
     const char* programPath = arguments.argumentCount > 0 ? arguments.arguments[0] : "";
     const std::uint32_t pathBytes = std::uint32_t(std::strlen(programPath)) + 6;
     char* archivePath = static_cast<char*>(platform::memAlloc(pathBytes, 0x30));
     if (!archivePath || !archiveNameFor(programPath, archivePath, pathBytes)) {
         platform::memFree(archivePath);
-        platform::formatText(message, sizeof message, "No disk archive name can be formed from the program path \"%s\".",
-                             programPath);
-        showFatalError(nullptr, message);
+        platform::formatText(loadError_, sizeof loadError_,
+                             "No disk archive name can be formed from the program path \"%s\".", programPath);
+        showFatalError(nullptr, loadError_);
         return false;
     }
+    const bool loaded = LoadArchive(archivePath, nullptr);
+    platform::memFree(archivePath);
+    return loaded;
+}
+
+bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen) {
+    // On screen a failure is shown in a box and on standard error; off screen it is only kept.
+    auto fatal = [&](host::window::HWND owner) {
+        if (!offscreen)
+            showFatalError(owner, loadError_);
+    };
+    loadError_[0] = 0;
 
     vfs::ZipArchive archive;
     if (!archive.open(archivePath, 'r')) {
-        describeOpenFailure(archivePath, message, sizeof message);
-        platform::memFree(archivePath);
-        showFatalError(nullptr, message);
+        describeOpenFailure(archivePath, loadError_, sizeof loadError_);
+        fatal(nullptr);
         return false;
     }
     const std::int32_t entryIndex = archive.findEntry(content::kConfigurationEntry);
     vfs::Stream* stream = entryIndex >= 0 ? archive.openEntry(*archive.entryAt(std::uint32_t(entryIndex))) : nullptr;
     if (!stream) {
         if (entryIndex < 0)
-            platform::formatText(message, sizeof message, "The disk archive \"%s\" has no entry \"%s\".", archivePath,
-                                 content::kConfigurationEntry);
+            platform::formatText(loadError_, sizeof loadError_, "The disk archive \"%s\" has no entry \"%s\".",
+                                 archivePath, content::kConfigurationEntry);
         else
-            platform::formatText(message, sizeof message, "The entry \"%s\" of the disk archive \"%s\" cannot be read.",
+            platform::formatText(loadError_, sizeof loadError_,
+                                 "The entry \"%s\" of the disk archive \"%s\" cannot be read.",
                                  content::kConfigurationEntry, archivePath);
         archive.close();
-        platform::memFree(archivePath);
-        showFatalError(nullptr, message);
+        fatal(nullptr);
         return false;
     }
 
     effects::RecordReader reader(*stream, content::kConfigurationEntry);
     bool loaded = false;
-    bool reported = false; // a fatal error box was shown already
+    bool reported = false; // the device step has reported its own failure
     do {
         content::DisplaySettingsRead settings;
         if (!content::ReadDisplaySettings(reader, settings))
@@ -114,7 +123,7 @@ bool DiskApp::LoadContent() {
         previousAspect = settings.aspect;
         windowHeight.store(settings.windowHeight, std::memory_order_relaxed);
 
-        if (!CreateWindowAndDevice()) {
+        if (offscreen ? !CreateOffscreenDevice(*offscreen) : !CreateWindowAndDevice()) {
             reported = true;
             break;
         }
@@ -130,11 +139,10 @@ bool DiskApp::LoadContent() {
     finishStream(stream);
     archive.close();
     if (!loaded && !reported) {
-        platform::formatText(message, sizeof message, "The disk \"%s\" cannot be loaded: %s", archivePath,
+        platform::formatText(loadError_, sizeof loadError_, "The disk \"%s\" cannot be loaded: %s", archivePath,
                              reader.error());
-        showFatalError(window, message);
+        fatal(window);
     }
-    platform::memFree(archivePath);
     return loaded;
 }
 

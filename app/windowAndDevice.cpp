@@ -42,6 +42,23 @@ void fitClientArea(HWND window, HWND insertAfter, int width, int height, int des
                  outerWidth, outerHeight, flags);
 }
 
+// The device state the effects rely on: no culling or lighting, blending by source alpha, and
+// anisotropic filtering on sampler 0.
+void applyDeviceStates(gfx::Device& device) {
+    device.SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+    device.SetRenderState(gfx::D3DRS_LIGHTING, 0);
+    device.SetRenderState(gfx::D3DRS_SPECULARENABLE, 0);
+    device.SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_TRUE);
+    device.SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+    device.SetRenderState(gfx::D3DRS_ZFUNC, gfx::D3DCMP_LESSEQUAL);
+    device.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+    device.SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
+    device.SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
+    device.SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_ANISOTROPIC);
+    device.SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_ANISOTROPIC);
+    device.SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_ANISOTROPIC);
+}
+
 } // namespace
 
 bool DiskApp::CreateWindowAndDevice() {
@@ -120,22 +137,41 @@ bool DiskApp::CreateWindowAndDevice() {
         return false;
     }
 
-    // Device state the effects rely on.
-    device->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
-    device->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-    device->SetRenderState(gfx::D3DRS_SPECULARENABLE, 0);
-    device->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_TRUE);
-    device->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
-    device->SetRenderState(gfx::D3DRS_ZFUNC, gfx::D3DCMP_LESSEQUAL);
-    device->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
-    device->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-    device->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-    device->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_ANISOTROPIC);
-    device->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_ANISOTROPIC);
-    device->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_ANISOTROPIC);
-
+    applyDeviceStates(*device);
     textureCache = new effects::TextureCache(device);
     (void)audioEngine.init(host::audio::kDefaultDevice, host::audio::kOutputRate, 0, window);
+    return true;
+}
+
+bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
+    windowedAspect = aspect.load(std::memory_order_relaxed);
+    desktopRect = {0, 0, LONG(display.width), LONG(display.height)};
+    direct3d = gfx::direct3DCreateOffscreen();
+    if (!direct3d) {
+        platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D object (EGL has no surfaceless platform).");
+        return false;
+    }
+    presentParams = {};
+    presentParams.BackBufferWidth = display.width;
+    presentParams.BackBufferHeight = display.height;
+    presentParams.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+    presentParams.BackBufferCount = 1;
+    presentParams.SwapEffect = gfx::D3DSWAPEFFECT_FLIP;
+    presentParams.Windowed = 1;
+    presentParams.PresentationInterval = gfx::D3DPRESENT_INTERVAL_ONE;
+    if (gfx::FAILED(direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr,
+                                           gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
+                                           &presentParams, &device)) ||
+        !device) {
+        device = nullptr;
+        platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D device of %u x %u pixels.",
+                             display.width, display.height);
+        return false;
+    }
+    applyDeviceStates(*device);
+    textureCache = new effects::TextureCache(device);
+    if (audioEngine.output() == host::audio::Output::None)
+        (void)audioEngine.init(host::audio::kDefaultDevice, host::audio::kOutputRate, 0, nullptr);
     return true;
 }
 

@@ -250,18 +250,13 @@ BENCHMARK(BM_StartupBuildScenes)->Unit(benchmark::kMillisecond);
 void BM_FrameOf50ImageEffects(benchmark::State& state) {
     if (!frameDisk().ok)
         return state.SkipWithError("the frame disk could not be written");
-    auto disk = offscreenApp();
-    if (!disk)
-        return state.SkipWithError("no off-screen device");
-    Loading loading;
-    if (!loading.open(frameDisk().path, *disk) ||
-        !content::LoadTextureList(*disk->textureCache, loading.archive, *loading.reader) ||
-        !content::ReadScenes(*loading.reader, *disk, disk->device, *disk->textureCache, loading.archive,
-                             disk->scenes))
-        return state.SkipWithError("the disk does not load");
-    disk->DrawFrame();
+    app::DiskApp disk(nullptr);
+    const app::DiskApp::OffscreenDisplay display{1920, 1080};
+    if (!disk.LoadArchive(frameDisk().path.c_str(), &display))
+        return state.SkipWithError(disk.loadError());
+    disk.DrawFrame();
     for (auto _ : state)
-        disk->DrawFrame();
+        disk.DrawFrame();
     state.counters["effects"] = kFrameEffects;
 }
 BENCHMARK(BM_FrameOf50ImageEffects)->Unit(benchmark::kMicrosecond);

@@ -123,6 +123,16 @@ TEST_F(DiskEndToEnd, AltEnterCoversTheDesktopAndRestoresTheWindow) {
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
 }
 
+TEST_F(DiskEndToEnd, AltF4Quits) {
+    DiskFolder folder;
+    writeIntroDisk(folder, true, true);
+    PlayerProcess player(folder);
+    const unsigned long window = waitForWindow(player.pid());
+    ASSERT_NE(window, 0u) << player.standardError();
+    pressKeys(window, "alt+F4");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+}
+
 TEST_F(DiskEndToEnd, WithoutTheToggleTheTitleIsBareAndAltEnterDoesNothing) {
     DiskFolder folder;
     writeIntroDisk(folder, true, false);
