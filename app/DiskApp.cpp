@@ -116,6 +116,12 @@ void DiskApp::TearDown() {
         direct3d = nullptr;
     }
     audioEngine.free();
+    if (window) {
+        // Detached first, so that its WM_DESTROY asks for no quit.
+        SetWindowLongPtrW(window, GWL_USERDATA, 0);
+        DestroyWindow(window);
+        window = nullptr;
+    }
 }
 
 void DiskApp::startRenderThread() {

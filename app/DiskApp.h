@@ -59,7 +59,8 @@ class DiskApp : public effects::DiskState {
     int Run();
     // Sets quitting, waits 100 ms for the frame being drawn, posts WM_QUIT with 0.
     void RequestQuit();
-    // Destroys scenes, songs, textures, device and Direct3D object, and frees the audio output.
+    // Destroys scenes, songs, textures, device and Direct3D object, frees the audio output and
+    // destroys the window.
     // Run ends with it; after a failed LoadContent the entry point calls it. Idempotent.
     void TearDown();
 
