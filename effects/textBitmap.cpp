@@ -1,0 +1,148 @@
+#include "effects/textBitmap.h"
+
+#include "host/gfx/Device.h"
+#include "host/gfx/Texture.h"
+#include "host/gfx/d3dx.h"
+#include "host/text/codePage.h"
+#include "platform/memory.h"
+
+#include <cstring>
+
+namespace effects {
+
+using namespace host::text;
+
+WCHAR* wideFromAnsi(const char* text) {
+    if (!text)
+        return nullptr;
+    const int count = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0); // with the zero
+    if (count <= 0)
+        return nullptr;
+    auto* wide =
+        static_cast<WCHAR*>(platform::memAlloc(std::uint32_t(count) * sizeof(WCHAR), platform::kTagString));
+    if (!wide)
+        return nullptr;
+    if (MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, wide, count) != count) {
+        platform::memFree(wide);
+        return nullptr;
+    }
+    return wide;
+}
+
+char* copyString(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(platform::memAlloc(std::uint32_t(size), platform::kTagString));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
+std::int32_t truncatedPixels(float value) {
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return -1;
+    return std::int32_t(value);
+}
+
+TextCanvas::TextCanvas(const TextFont& font) {
+    screen_ = GetDC(nullptr);
+    if (!screen_)
+        return;
+    dc_ = CreateCompatibleDC(screen_);
+    if (!dc_)
+        return;
+    SetBkMode(dc_, TRANSPARENT);
+    font_ =
+        CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
+                    font.strikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.faceName ? font.faceName : u"");
+    if (!font_)
+        return;
+    previousFont_ = SelectObject(dc_, font_);
+    if (!previousFont_) {
+        DeleteObject(font_);
+        font_ = nullptr;
+    }
+}
+
+TextCanvas::~TextCanvas() {
+    if (font_) {
+        SelectObject(dc_, previousFont_); // a selected font cannot be deleted
+        DeleteObject(font_);
+    }
+    if (dc_)
+        DeleteDC(dc_);
+    if (screen_)
+        ReleaseDC(nullptr, screen_);
+}
+
+bool TextCanvas::measure(const WCHAR* text, RECT& rect, UINT format) {
+    if (!ready() || !text)
+        return false;
+    return DrawTextExW(dc_, text, -1, &rect, format | DT_CALCRECT, nullptr) != 0;
+}
+
+bool TextCanvas::render(const WCHAR* text, RECT rect, UINT format, COLORREF colour, int width, int height,
+                        std::uint8_t* pixels) {
+    if (!ready() || !text || !pixels || width <= 0 || height <= 0)
+        return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height; // positive: rows bottom-up
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return false;
+    HGDIOBJ previousBitmap = SelectObject(dc_, bitmap);
+    if (!previousBitmap) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    SetTextColor(dc_, colour);
+    DrawTextExW(dc_, text, -1, &rect, format, nullptr);
+    SelectObject(dc_, previousBitmap); // GetDIBits reads only an unselected bitmap
+    const int rows = GetDIBits(dc_, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    return rows == height;
+}
+
+bool createTextTextures(host::gfx::Device* device, int width, int height, host::gfx::Texture** display,
+                        host::gfx::Texture** staging) {
+    using namespace host::gfx;
+    *display = nullptr;
+    *staging = nullptr;
+    // D3DX would turn a size of 0 into 256: a bitmap without pixels gets no texture.
+    if (!device || width <= 0 || height <= 0)
+        return false;
+    if (FAILED(createTexture(device, UINT(width), UINT(height), 1, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+                             D3DPOOL_DEFAULT, display)) ||
+        FAILED(device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_SYSTEMMEM, staging))) {
+        releaseObject(*display);
+        releaseObject(*staging);
+        return false;
+    }
+    return true;
+}
+
+bool uploadPixels(host::gfx::Device* device, host::gfx::Texture* staging, host::gfx::Texture* display,
+                  const std::uint8_t* pixels, int width, int height) {
+    using namespace host::gfx;
+    if (!device || !staging || !display || !pixels || width <= 0 || height <= 0)
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(staging->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
+        return false;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    auto* target = static_cast<std::uint8_t*>(locked.pBits);
+    if (std::size_t(locked.Pitch) == rowBytes) {
+        std::memcpy(target, pixels, rowBytes * std::size_t(height));
+    } else {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(target + std::size_t(row) * std::size_t(locked.Pitch),
+                        pixels + std::size_t(row) * rowBytes, rowBytes);
+    }
+    staging->UnlockRect(0);
+    return SUCCEEDED(device->UpdateTexture(staging, display));
+}
+
+} // namespace effects
