@@ -1,12 +1,17 @@
 #include "content/ContentReader.h"
 
 #include "audio/Player.h"
+#include "effects/AnimationEffect.h"
+#include "effects/ButtonEffect.h"
 #include "effects/DiskState.h"
 #include "effects/Effect.h"
 #include "effects/ImageEffect.h"
 #include "effects/Scene.h"
+#include "effects/SliderBarEffect.h"
+#include "effects/SongNameEffect.h"
 #include "effects/TextureCache.h"
 #include "effects/ToggledImageEffect.h"
+#include "effects/VerticalScrollerEffect.h"
 #include "host/gfx/d3dTypes.h"
 #include "platform/PtrArray.h"
 #include "platform/memory.h"
@@ -221,6 +226,16 @@ effects::Effect* CreateEffect(effects::Layer& layer, std::int32_t typeCode, effe
         return finishEffect(new effects::ImageEffect(device, &layer), layer, reader);
     case effects::kToggledImageEffect:
         return finishEffect(new effects::ToggledImageEffect(device, &layer), layer, reader);
+    case effects::kButtonEffect:
+        return finishEffect(new effects::ButtonEffect(device, &layer), layer, reader);
+    case effects::kSliderBarEffect:
+        return finishEffect(new effects::SliderBarEffect(device, &layer), layer, reader);
+    case effects::kAnimationEffect:
+        return finishEffect(new effects::AnimationEffect(device, &layer), layer, reader);
+    case effects::kSongNameEffect:
+        return finishEffect(new effects::SongNameEffect(device, &layer), layer, reader);
+    case effects::kVerticalScrollerEffect:
+        return finishEffect(new effects::VerticalScrollerEffect(device, &layer), layer, reader);
     default:
         break;
     }

@@ -524,10 +524,10 @@ TEST_F(ContentReaderTest, EffectTypesWithoutAClassStopLoadingNamingTheTypeAndThe
         {42, "musicdisk.cfg, scene 0, layer 0, effect 1, byte offset 88: unknown effect type 42"},
         {-1, "musicdisk.cfg, scene 0, layer 0, effect 1, byte offset 88: unknown effect type -1"},
         {11, "musicdisk.cfg, scene 0, layer 0, effect 1, byte offset 88: unknown effect type 11"},
-        {5, "musicdisk.cfg, scene 0, layer 0, effect 1 (SliderBarEffect), byte offset 88: effect type 5 "
-            "(SliderBarEffect) is not supported by this player yet"},
-        {1, "musicdisk.cfg, scene 0, layer 0, effect 1 (ButtonEffect), byte offset 88: effect type 1 "
-            "(ButtonEffect) is not supported by this player yet"},
+        {2, "musicdisk.cfg, scene 0, layer 0, effect 1 (BouncingEQVisualizer), byte offset 88: effect type 2 "
+            "(BouncingEQVisualizer) is not supported by this player yet"},
+        {8, "musicdisk.cfg, scene 0, layer 0, effect 1 (PlasmaVisualizer), byte offset 88: effect type 8 "
+            "(PlasmaVisualizer) is not supported by this player yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typeCode);

@@ -1,0 +1,126 @@
+#include "effects/AnimationEffect.h"
+
+#include "effects/RecordReader.h"
+#include "host/gfx/Texture.h"
+#include "host/gfx/VertexBuffer.h"
+#include "host/gfx/d3dx.h"
+#include "platform/memory.h"
+#include "vfs/Stream.h"
+#include "vfs/ZipArchive.h"
+
+namespace effects {
+
+namespace {
+
+// An entry stream belongs to its opener: closed, then destroyed.
+void closeEntryStream(vfs::Stream* stream) {
+    stream->close();
+    delete stream;
+}
+
+} // namespace
+
+AnimationEffect::AnimationEffect(host::gfx::Device* device, Layer* layer)
+    : Effect(device, layer), vertexBuffer_(createQuadBuffer()) {}
+
+AnimationEffect::~AnimationEffect() {
+    // Normally released by the layer's teardown already; this covers an effect destroyed alone.
+    AnimationEffect::ReleaseDeviceObjects();
+    platform::memFree(listName_);
+}
+
+host::gfx::Texture* AnimationEffect::frameAt(std::uint32_t index) const {
+    return index < frames_.count() ? frames_.get<host::gfx::Texture>(index) : nullptr;
+}
+
+std::uint32_t AnimationEffect::frameIndexAt(std::int32_t elapsed) const {
+    const std::uint32_t count = frames_.count();
+    // A duration of 0 or less would divide by zero (or count backwards): the first frame stays.
+    if (count == 0 || frameDuration_ <= 0)
+        return 0;
+    std::int32_t index = (elapsed / frameDuration_) % std::int32_t(count);
+    if (index < 0) // an elapsed time before the interval's start must not index before the array
+        index += std::int32_t(count);
+    return std::uint32_t(index);
+}
+
+void AnimationEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t) {
+    if (frames_.count() == 0)
+        return;
+    QuadVertex vertices[4];
+    writeQuad(vertices, fadeColour(elapsed, remaining), 0.0f, 0.0f, 1.0f, 1.0f);
+    drawQuad(vertexBuffer_, frameAt(frameIndexAt(elapsed)), vertices, QuadAlpha::Vertex);
+}
+
+void AnimationEffect::ReleaseDeviceObjects() {
+    releaseFrames();
+    if (vertexBuffer_) {
+        vertexBuffer_->Release();
+        vertexBuffer_ = nullptr;
+    }
+}
+
+void AnimationEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
+    Effect::Load(cache, reader, archive);
+    platform::memFree(listName_);
+    listName_ = reader.readCString("frame list name");
+    frameDuration_ = reader.readInt32("frameDuration");
+    LoadFrames(archive);
+    Rebuild();
+}
+
+void AnimationEffect::LoadFrames(vfs::ZipArchive& archive) {
+    releaseFrames();
+    if (!listName_)
+        return;
+    const std::int32_t listIndex = archive.findEntry(listName_);
+    const vfs::ZipEntry* listEntry = listIndex >= 0 ? archive.entryAt(std::uint32_t(listIndex)) : nullptr;
+    vfs::Stream* list = listEntry ? archive.openEntry(*listEntry) : nullptr;
+    if (!list)
+        return;
+
+    char line[vfs::kLineBufferBytes];
+    for (;;) {
+        const std::int32_t length = list->readLine(line);
+        // -2: end of data. -1 with nothing stored: a read delivered nothing without reporting
+        // the end (a damaged entry), and nothing more will come.
+        if (length == -2 || (length == -1 && line[0] == '\0'))
+            break;
+        if (line[0] == '\0')
+            continue;
+        host::gfx::Texture* texture = loadFrame(archive, line);
+        if (texture && frames_.add(texture) < 0)
+            texture->Release();
+    }
+    closeEntryStream(list);
+}
+
+host::gfx::Texture* AnimationEffect::loadFrame(vfs::ZipArchive& archive, const char* name) const {
+    using namespace host::gfx;
+    const std::int32_t index = archive.findEntry(name);
+    const vfs::ZipEntry* entry = index >= 0 ? archive.entryAt(std::uint32_t(index)) : nullptr;
+    vfs::Stream* stream = entry ? archive.openEntry(*entry) : nullptr;
+    if (!stream)
+        return nullptr;
+    // The low 32 bits of the size, as the texture call takes it; bytes the entry fails to
+    // deliver are not handed to the decoder.
+    const UINT size = UINT(stream->size());
+    void* data = platform::memAlloc(size, platform::kTagRaw);
+    Texture* texture = nullptr;
+    if (data) {
+        const UINT delivered = stream->channel().read(data, size);
+        if (FAILED(createTextureFromFileInMemory(device_, data, delivered, &texture)))
+            texture = nullptr;
+        platform::memFree(data);
+    }
+    closeEntryStream(stream);
+    return texture;
+}
+
+void AnimationEffect::releaseFrames() {
+    for (std::uint32_t i = 0; i < frames_.count(); ++i)
+        frames_.get<host::gfx::Texture>(i)->Release();
+    frames_.clear();
+}
+
+} // namespace effects
