@@ -11,7 +11,6 @@
 #include "vfs/BufferedChannel.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace app {
@@ -21,7 +20,6 @@ using namespace host::window;
 namespace {
 
 constexpr std::uint32_t kChannelBufferBytes = 32768;
-constexpr std::uint16_t kStringTag = 0x30;
 
 // The library set-up: modules started, then every stream the library makes from here on reads
 // and writes through a 32768-byte BufferedChannel (the configuration is read 1 to 4 bytes at a
@@ -50,10 +48,7 @@ void sleepMilliseconds(int milliseconds) {
 DiskApp::DiskApp(HINSTANCE instance) : clock_(monotonicMilliseconds) {
     startLibrary();
     this->instance = instance;
-    static constexpr char kDefaultTitle[] = "vrem";
-    title = static_cast<char*>(platform::memAlloc(sizeof kDefaultTitle, kStringTag));
-    if (title)
-        std::memcpy(title, kDefaultTitle, sizeof kDefaultTitle);
+    title = platform::memCopyString("vrem");
     GetWindowRect(GetDesktopWindow(), &desktopRect);
 }
 

@@ -25,17 +25,6 @@ namespace {
 // Largest client size in pixels the window may be asked for.
 constexpr float kLargestWindowPixels = 32767.0f;
 
-// Ends reading an entry's stream as the library expects: flush, drop filters, close, destroy.
-void finishStream(vfs::Stream* stream) {
-    if (!stream)
-        return;
-    stream->channel().sync(false, true);
-    stream->detachAllReaders();
-    stream->detachAllWriters();
-    stream->close();
-    delete stream;
-}
-
 // Why the archive at `path` cannot be opened, for the message.
 void describeOpenFailure(const char* path, char* message, std::uint32_t capacity) {
     if (access(path, F_OK) != 0) {
@@ -86,7 +75,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
         return false;
     }
     const std::int32_t entryIndex = archive.findEntry(content::kConfigurationEntry);
-    vfs::Stream* stream = entryIndex >= 0 ? archive.openEntry(*archive.entryAt(std::uint32_t(entryIndex))) : nullptr;
+    vfs::Stream* stream = archive.openEntryAt(entryIndex);
     if (!stream) {
         if (entryIndex < 0)
             platform::formatText(loadError_, sizeof loadError_, "The disk archive \"%s\" has no entry \"%s\".",
@@ -136,7 +125,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
         loaded = true;
     } while (false);
 
-    finishStream(stream);
+    vfs::finishStream(stream);
     archive.close();
     if (!loaded && !reported) {
         platform::formatText(loadError_, sizeof loadError_, "The disk \"%s\" cannot be loaded: %s", archivePath,

@@ -5,9 +5,9 @@
 #include "app/fatalError.h"
 #include "effects/Scene.h"
 #include "effects/TextureCache.h"
+#include "effects/textBitmap.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
-#include "host/text/codePage.h"
 #include "host/window/user.h"
 #include "platform/formatText.h"
 #include "platform/memory.h"
@@ -80,18 +80,11 @@ bool DiskApp::CreateWindowAndDevice() {
     const std::uint32_t titleLength = std::uint32_t(std::strlen(bareTitle));
     const std::uint32_t narrowBytes = allowModeToggle ? titleLength + 40 : titleLength + 1;
     char* narrowTitle = static_cast<char*>(platform::memAlloc(narrowBytes, 0x30));
-    WCHAR* wideTitle = nullptr;
-    if (narrowTitle) {
+    if (narrowTitle)
         platform::formatText(narrowTitle, narrowBytes,
                              allowModeToggle ? "%s (press alt+enter to toggle fullscreen)" : "%s", bareTitle);
-        const int wideCount = int(std::strlen(narrowTitle)) + 1;
-        wideTitle = static_cast<WCHAR*>(platform::memAlloc(std::uint32_t(wideCount) * sizeof(WCHAR), 0x30));
-        if (wideTitle &&
-            host::text::MultiByteToWideChar(host::text::CP_THREAD_ACP, 0, narrowTitle, -1, wideTitle, wideCount) == 0) {
-            platform::memFree(wideTitle);
-            wideTitle = nullptr; // the window then has no title
-        }
-    }
+    // Null when the conversion fails: the window then has no title.
+    WCHAR* wideTitle = effects::wideFromAnsi(narrowTitle);
 
     const std::int32_t height = windowHeight.load(std::memory_order_relaxed);
     const int width = windowedClientWidth(height, windowedAspect);

@@ -13,17 +13,6 @@ namespace {
 constexpr char kMusicFolder[] = "music\\";
 constexpr std::uint32_t kMusicFolderLength = sizeof kMusicFolder - 1;
 
-// A copy of `text` in a string block (tag 0x30) of its length + 1 bytes, or null.
-char* copyString(const char* text) {
-    const std::size_t length = std::strlen(text);
-    if (length >= UINT32_MAX)
-        return nullptr;
-    auto* copy = static_cast<char*>(platform::memAlloc(std::uint32_t(length + 1), platform::kTagString));
-    if (copy)
-        std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 // "music\<fileName>" in a string block of the file name's length + 7 bytes, or null.
 char* musicPath(const char* fileName) {
     const std::size_t length = std::strlen(fileName);
@@ -70,7 +59,7 @@ void Player::AddSong(const char* fileName, const char* title, std::int32_t modul
     if (!song)
         return;
     song->path = musicPath(fileName ? fileName : "");
-    song->title = copyString(title ? title : "");
+    song->title = platform::memCopyString(title ? title : "");
     song->moduleFlags = moduleFlags;
     song->isStream = isStream;
     // Without memory for the strings the song is left out: effects read its title unchecked.

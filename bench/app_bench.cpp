@@ -14,7 +14,6 @@
 #include "effects/Scene.h"
 #include "effects/TextureCache.h"
 #include "host/gfx/Device.h"
-#include "host/gfx/Direct3D.h"
 #include "platform/PtrArray.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
@@ -126,21 +125,8 @@ BenchDisk& frameDisk() {
 // An application object with an off-screen device of the desktop's usual size instead of a window.
 std::unique_ptr<app::DiskApp> offscreenApp(gfx::UINT width = 1920, gfx::UINT height = 1080) {
     auto disk = std::make_unique<app::DiskApp>(nullptr);
-    disk->direct3d = gfx::direct3DCreateOffscreen();
-    if (!disk->direct3d)
+    if (!disk->CreateOffscreenDevice({width, height}))
         return nullptr;
-    gfx::D3DPRESENT_PARAMETERS parameters;
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-    parameters.Windowed = 1;
-    if (disk->direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr, 0x44, &parameters,
-                                     &disk->device) != gfx::D3D_OK)
-        return nullptr;
-    disk->device->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
-    disk->device->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-    disk->device->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-    disk->textureCache = new effects::TextureCache(disk->device);
     return disk;
 }
 
@@ -154,8 +140,7 @@ struct Loading {
     bool open(const std::string& path, app::DiskApp& disk) {
         if (!archive.open(path.c_str(), 'r'))
             return false;
-        const std::int32_t index = archive.findEntry(content::kConfigurationEntry);
-        stream = index >= 0 ? archive.openEntry(*archive.entryAt(std::uint32_t(index))) : nullptr;
+        stream = archive.openEntryAt(archive.findEntry(content::kConfigurationEntry));
         if (!stream)
             return false;
         reader = std::make_unique<effects::RecordReader>(*stream, content::kConfigurationEntry);
@@ -164,10 +149,7 @@ struct Loading {
     ~Loading() {
         platform::memFree(settings.title);
         reader.reset();
-        if (stream) {
-            stream->close();
-            delete stream;
-        }
+        vfs::finishStream(stream);
         archive.close();
     }
 };

@@ -10,16 +10,6 @@
 
 namespace effects {
 
-namespace {
-
-// An entry stream belongs to its opener: closed, then destroyed.
-void closeEntryStream(vfs::Stream* stream) {
-    stream->close();
-    delete stream;
-}
-
-} // namespace
-
 AnimationEffect::AnimationEffect(host::gfx::Device* device, Layer* layer)
     : Effect(device, layer), vertexBuffer_(createQuadBuffer()) {}
 
@@ -73,9 +63,7 @@ void AnimationEffect::LoadFrames(vfs::ZipArchive& archive) {
     releaseFrames();
     if (!listName_)
         return;
-    const std::int32_t listIndex = archive.findEntry(listName_);
-    const vfs::ZipEntry* listEntry = listIndex >= 0 ? archive.entryAt(std::uint32_t(listIndex)) : nullptr;
-    vfs::Stream* list = listEntry ? archive.openEntry(*listEntry) : nullptr;
+    vfs::Stream* list = archive.openEntryAt(archive.findEntry(listName_));
     if (!list)
         return;
 
@@ -92,28 +80,24 @@ void AnimationEffect::LoadFrames(vfs::ZipArchive& archive) {
         if (texture && frames_.add(texture) < 0)
             texture->Release();
     }
-    closeEntryStream(list);
+    vfs::finishStream(list);
 }
 
 host::gfx::Texture* AnimationEffect::loadFrame(vfs::ZipArchive& archive, const char* name) const {
     using namespace host::gfx;
-    const std::int32_t index = archive.findEntry(name);
-    const vfs::ZipEntry* entry = index >= 0 ? archive.entryAt(std::uint32_t(index)) : nullptr;
-    vfs::Stream* stream = entry ? archive.openEntry(*entry) : nullptr;
+    vfs::Stream* stream = archive.openEntryAt(archive.findEntry(name));
     if (!stream)
         return nullptr;
-    // The low 32 bits of the size, as the texture call takes it; bytes the entry fails to
-    // deliver are not handed to the decoder.
-    const UINT size = UINT(stream->size());
-    void* data = platform::memAlloc(size, platform::kTagRaw);
+    // Bytes the entry fails to deliver are not handed to the decoder.
+    std::uint32_t delivered = 0;
+    void* data = vfs::readWholeStream(*stream, platform::kTagRaw, delivered);
     Texture* texture = nullptr;
     if (data) {
-        const UINT delivered = stream->channel().read(data, size);
         if (FAILED(createTextureFromFileInMemory(device_, data, delivered, &texture)))
             texture = nullptr;
         platform::memFree(data);
     }
-    closeEntryStream(stream);
+    vfs::finishStream(stream);
     return texture;
 }
 

@@ -90,7 +90,7 @@ void colourTitlePixels(std::uint8_t* pixels, int width, int height, std::uint32_
 SongNameEffect::SongNameEffect(host::gfx::Device* device, Layer* layer)
     : Effect(device, layer), vertexBuffer_(createQuadBuffer()),
       visiblePixelWidth_(truncatedPixels(float(disk().windowHeight.load()) * disk().aspect.load())),
-      fontName_(copyString("Arial")) {}
+      fontName_(platform::memCopyString("Arial")) {}
 
 SongNameEffect::~SongNameEffect() {
     // Normally released by the layer's teardown already; this covers an effect destroyed alone.

@@ -28,15 +28,6 @@ bool equalIgnoringAsciiCase(const char* a, const char* b) {
     }
 }
 
-// Ends reading an entry's stream as the library expects: flush, drop filters, close, destroy.
-void finishStream(vfs::Stream* stream) {
-    stream->channel().sync(false, true);
-    stream->detachAllReaders();
-    stream->detachAllWriters();
-    stream->close();
-    delete stream;
-}
-
 } // namespace
 
 TextureCache::TextureCache(host::gfx::Device* device) : device_(device), names_(32), textures_(32) {}
@@ -63,39 +54,35 @@ host::gfx::HRESULT TextureCache::LoadTexture(const char* name, vfs::ZipArchive& 
     const std::int32_t index = archive.findEntry(name);
     if (index < 0)
         return kTextureEntryMissing;
-    const vfs::ZipEntry* entry = archive.entryAt(std::uint32_t(index));
-    vfs::Stream* stream = entry ? archive.openEntry(*entry) : nullptr;
+    vfs::Stream* stream = archive.openEntryAt(index);
     if (!stream)
         return E_FAIL;
 
-    // The design reads the low 32 bits of the size; bytes the entry fails to deliver are not
-    // handed to the decoder.
-    const UINT size = UINT(stream->size());
-    void* data = platform::memAlloc(size, platform::kTagString);
+    // Bytes the entry fails to deliver are not handed to the decoder.
+    std::uint32_t delivered = 0;
+    void* data = vfs::readWholeStream(*stream, platform::kTagString, delivered);
     if (!data) {
-        finishStream(stream);
-        return size == 0 ? D3DXERR_INVALIDDATA : E_OUTOFMEMORY;
+        const bool empty = stream->size() == 0;
+        vfs::finishStream(stream);
+        return empty ? D3DXERR_INVALIDDATA : E_OUTOFMEMORY;
     }
-    const UINT delivered = stream->channel().read(data, size);
     Texture* texture = nullptr;
     const HRESULT result = createTextureFromFileInMemoryEx(
         device_, data, delivered, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
         D3DPOOL_DEFAULT, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
     platform::memFree(data);
-    finishStream(stream);
+    vfs::finishStream(stream);
     if (FAILED(result) || !texture)
         return FAILED(result) ? result : E_FAIL;
 
-    const std::uint32_t nameBytes = std::uint32_t(std::strlen(name)) + 1;
     NamedTexture* row = new NamedTexture;
-    char* copy = static_cast<char*>(platform::memAlloc(nameBytes, platform::kTagString));
+    char* copy = platform::memCopyString(name);
     if (!row || !copy) {
         delete row;
         platform::memFree(copy);
         texture->Release();
         return E_OUTOFMEMORY;
     }
-    std::memcpy(copy, name, nameBytes);
     row->name = copy;
     row->texture = texture;
     if (names_.add(row) < 0) {

@@ -33,7 +33,7 @@ bool usableSize(std::int32_t width, std::int32_t height) {
 VerticalScrollerEffect::VerticalScrollerEffect(host::gfx::Device* device, Layer* layer)
     : Effect(device, layer), vertexBuffer_(createQuadBuffer()),
       pixelWidth_(truncatedPixels(disk().aspect.load() * float(disk().windowHeight.load()))),
-      pixelHeight_(disk().windowHeight.load()), fontName_(copyString("Arial")),
+      pixelHeight_(disk().windowHeight.load()), fontName_(platform::memCopyString("Arial")),
       wideFontName_(wideFromAnsi(fontName_)) {
     writeQuad(quad_, 0xFFFFFFFFu, 0.0f, 1.0f, 1.0f, 0.0f);
 }

@@ -29,14 +29,6 @@ WCHAR* wideFromAnsi(const char* text) {
     return wide;
 }
 
-char* copyString(const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(platform::memAlloc(std::uint32_t(size), platform::kTagString));
-    if (copy)
-        std::memcpy(copy, text, size);
-    return copy;
-}
-
 std::int32_t truncatedPixels(float value) {
     if (!(value > -2147483648.0f && value < 2147483648.0f))
         return -1;

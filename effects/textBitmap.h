@@ -22,8 +22,6 @@ namespace effects {
 // A content string (Windows-1252) as a zero-terminated UTF-16 string in a new allocator block
 // (tag 0x30); null for a null text or when memory runs out.
 [[nodiscard]] host::text::WCHAR* wideFromAnsi(const char* text);
-// A copy of a zero-terminated string in a new allocator block (tag 0x30); null when memory runs out.
-[[nodiscard]] char* copyString(const char* text);
 
 // A size in pixels computed in floating point, truncated toward zero; -1 for a value that is not a
 // number or lies outside the 32-bit range (content can ask for any size).

@@ -155,6 +155,16 @@ void* memAlloc(std::uint32_t size, std::uint16_t tag) {
     return user;
 }
 
+char* memCopyString(const char* text) {
+    const std::size_t bytes = std::strlen(text) + 1;
+    if (bytes > UINT32_MAX)
+        return nullptr;
+    auto* copy = static_cast<char*>(memAlloc(std::uint32_t(bytes), kTagString));
+    if (copy)
+        std::memcpy(copy, text, bytes);
+    return copy;
+}
+
 void memFree(void* pointer) {
     if (!pointer)
         return;

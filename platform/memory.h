@@ -24,6 +24,8 @@ inline constexpr std::size_t kMemAlignment = 16;
 [[nodiscard]] void* memAlloc(std::uint32_t size, std::uint16_t tag);
 // Frees a block of memAlloc; null is ignored.
 void memFree(void* pointer);
+// A copy of the zero-terminated `text` in a string block (tag 0x30), or null.
+[[nodiscard]] char* memCopyString(const char* text);
 // Enlarges the block `*pointer` to `newSize` bytes, moving it unless the tag has kTagInPlaceOnly;
 // a null block is allocated. Fails for a null `pointer`, a smaller size, or no memory (the old
 // block is then intact). Bits 0 and 3 of `tag` are read; the block keeps its stored tag.

@@ -286,4 +286,23 @@ std::uint32_t Stream::copy(Stream& destination, Stream& source) {
     return total;
 }
 
+void finishStream(Stream* stream) {
+    if (!stream)
+        return;
+    stream->channel().sync(false, true);
+    stream->detachAllReaders();
+    stream->detachAllWriters();
+    stream->close();
+    delete stream;
+}
+
+void* readWholeStream(Stream& stream, std::uint16_t tag, std::uint32_t& delivered) {
+    delivered = 0;
+    const auto size = std::uint32_t(stream.size());
+    void* data = platform::memAlloc(size, tag);
+    if (data)
+        delivered = stream.channel().read(data, size);
+    return data;
+}
+
 } // namespace vfs

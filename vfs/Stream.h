@@ -147,4 +147,13 @@ class Stream : public platform::HeapObject {
     platform::PtrArray writerFilters_{32};
 };
 
+// Ends a stream the caller owns as the library expects: flushes pending writes, detaches every
+// filter, closes and destroys it. Null is ignored.
+void finishStream(Stream* stream);
+
+// Reads the stream from its position up to its size (the low 32 bits) into a new allocator block
+// of `tag`; `delivered` gets the bytes actually read, which may be fewer. Null (delivered 0) when
+// the block cannot be had.
+[[nodiscard]] void* readWholeStream(Stream& stream, std::uint16_t tag, std::uint32_t& delivered);
+
 } // namespace vfs

@@ -514,4 +514,9 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     return true;
 }
 
+Stream* ZipArchive::openEntryAt(std::int32_t index) {
+    const ZipEntry* entry = index >= 0 ? entryAt(std::uint32_t(index)) : nullptr;
+    return entry ? openEntry(*entry) : nullptr;
+}
+
 } // namespace vfs

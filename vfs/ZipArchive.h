@@ -74,6 +74,9 @@ class ZipArchive final : public Archive {
     // The index of an entry record of this archive, or -1.
     [[nodiscard]] std::int32_t indexOf(const ZipEntry& entry) const { return entries_.indexOf(&entry); }
 
+    // The entry at `index` (as findEntry gives it) opened as a stream, or null for -1 and failures.
+    [[nodiscard]] Stream* openEntryAt(std::int32_t index);
+
     // The stream the archive reads and writes, or null.
     [[nodiscard]] Stream* stream() const { return archive_; }
     // File offset of the central directory; new entries are written there.

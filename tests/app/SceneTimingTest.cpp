@@ -6,7 +6,6 @@
 #include "effects/Effect.h"
 #include "effects/Scene.h"
 #include "host/gfx/Device.h"
-#include "host/gfx/Direct3D.h"
 
 #include <gtest/gtest.h>
 
@@ -51,16 +50,7 @@ class SceneTiming : public ::testing::Test {
     void SetUp() override {
         app.setClock(fakeClock);
         fakeMilliseconds = 1000000;
-        app.direct3d = host::gfx::direct3DCreateOffscreen();
-        ASSERT_NE(app.direct3d, nullptr) << "no surfaceless EGL here";
-        host::gfx::D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 36;
-        parameters.BackBufferFormat = host::gfx::D3DFMT_X8R8G8B8;
-        parameters.Windowed = 1;
-        ASSERT_EQ(app.direct3d->CreateDevice(host::gfx::D3DADAPTER_DEFAULT, host::gfx::D3DDEVTYPE_HAL, nullptr, 0,
-                                             &parameters, &app.device),
-                  host::gfx::D3D_OK);
+        ASSERT_TRUE(app.CreateOffscreenDevice({64, 36})) << app.loadError();
     }
 
     // A scene appended to the disk with one layer per interval list, each holding one recorder.
