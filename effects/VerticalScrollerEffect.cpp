@@ -3,11 +3,14 @@
 #include "effects/DiskState.h"
 #include "effects/RecordReader.h"
 #include "effects/textBitmap.h"
+#include "host/gfx/Device.h"
 #include "host/gfx/Texture.h"
 #include "host/gfx/VertexBuffer.h"
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace effects {
 
@@ -18,6 +21,8 @@ using host::text::UINT;
 
 // The largest bitmap the panel draws into, either way, in pixels (the DIB section's limit).
 constexpr std::int32_t kMaxBitmapSide = 16384;
+// The most memory a text block drawn once may take; a taller text is drawn afresh every frame.
+constexpr std::size_t kMaxTextBlockBytes = std::size_t(64) << 20;
 
 // a − b with the wrap-around of 32-bit frame arithmetic, without signed overflow.
 std::int32_t framesBetween(std::int32_t a, std::int32_t b) {
@@ -43,13 +48,17 @@ VerticalScrollerEffect::~VerticalScrollerEffect() {
     VerticalScrollerEffect::ReleaseDeviceObjects();
     platform::memFree(fontName_);
     platform::memFree(text_);
-    platform::memFree(pixels_);
     platform::memFree(wideText_);
     platform::memFree(wideFontName_);
 }
 
 bool VerticalScrollerEffect::hasBitmap() const {
-    return text_ && wideText_ && pixels_ && usableSize(pixelWidth_, pixelHeight_);
+    return text_ && wideText_ && textBits_ && stagingTexture_ && texture_ &&
+           usableSize(pixelWidth_, pixelHeight_);
+}
+
+const std::uint8_t* VerticalScrollerEffect::pixels() const {
+    return stagedPixels(stagingTexture_);
 }
 
 void VerticalScrollerEffect::setQuadColour(host::gfx::D3DCOLOR colour) {
@@ -58,21 +67,80 @@ void VerticalScrollerEffect::setQuadColour(host::gfx::D3DCOLOR colour) {
     fillQuadBuffer(vertexBuffer_, colour, 0.0f, 1.0f, 1.0f, 0.0f);
 }
 
-void VerticalScrollerEffect::renderText(std::int64_t scrolled) {
+host::text::COLORREF VerticalScrollerEffect::textColourRef() const {
+    return host::text::RGB(std::uint8_t(textColour_ >> 16), std::uint8_t(textColour_ >> 8),
+                           std::uint8_t(textColour_));
+}
+
+RECT VerticalScrollerEffect::textRect(std::int64_t top) const {
+    // One font height of margin on either side; the rectangle is one panel high.
+    return {fontHeight_, std::int32_t(top), pixelWidth_ - fontHeight_, std::int32_t(top + pixelHeight_)};
+}
+
+void VerticalScrollerEffect::prepareTextBitmap() {
+    const UINT format = UINT(format_) | host::text::DT_NOPREFIX;
+    const bool clipped = !(format & host::text::DT_NOCLIP);
+    // Where the text may leave ink around its rectangle: nowhere outside it when clipped, else
+    // within a few lines of the laid-out block (glyphs overhang their lines by far less).
+    RECT line{0, 0, pixelWidth_, 1};
+    const std::int64_t lineHeight =
+        canvas_->measure(u"", line, host::text::DT_SINGLELINE) ? std::int64_t(line.bottom) : 0;
+    const std::int64_t margin = clipped ? 0 : 2 * lineHeight + 8;
+    const std::int64_t blockRows =
+        clipped ? pixelHeight_ : std::max<std::int64_t>(textHeight_, pixelHeight_) + 2 * margin;
+    const bool fits = lineHeight > 0 && blockRows <= kMaxBitmapSide &&
+                      blockRows * pixelWidth_ * 4 <= std::int64_t(kMaxTextBlockBytes);
+    if (fits) {
+        textBits_ = canvas_->selectBitmap(pixelWidth_, std::int32_t(blockRows));
+        if (textBits_ && canvas_->draw(wideText_, textRect(margin), format, textColourRef())) {
+            // Ink on the block's edge rows may have been cut by the bitmap's edge: draw afresh then.
+            const std::size_t rowBytes = std::size_t(pixelWidth_) * 4;
+            const std::uint8_t* lastRow = textBits_ + std::size_t(blockRows - 1) * rowBytes;
+            const auto blank = [rowBytes](const std::uint8_t* row) {
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    if (row[i])
+                        return false;
+                return true;
+            };
+            if (clipped || (blank(textBits_) && blank(lastRow))) {
+                textRows_ = std::int32_t(blockRows);
+                blockMargin_ = std::int32_t(margin);
+                prerendered_ = true;
+                return;
+            }
+        }
+    }
+    // The text is drawn afresh on every frame into a bitmap of the panel's size.
+    textBits_ = canvas_->selectBitmap(pixelWidth_, pixelHeight_);
+    textRows_ = pixelHeight_;
+    blockMargin_ = 0;
+    prerendered_ = false;
+}
+
+void VerticalScrollerEffect::composeText(std::int64_t scrolled, std::uint8_t* target, std::size_t pitch) {
     const std::size_t rowBytes = std::size_t(pixelWidth_) * 4;
-    {
-        TextCanvas canvas({wideFontName_, fontHeight_, bold_, italic_, underline_, strikeOut_});
-        // One font height of margin on either side; the block's top starts at the bottom edge.
-        const RECT rect{fontHeight_, std::int32_t(pixelHeight_ - scrolled), pixelWidth_ - fontHeight_,
-                        std::int32_t(2 * std::int64_t(pixelHeight_) - scrolled)};
-        const host::text::COLORREF colour = host::text::RGB(
-            std::uint8_t(textColour_ >> 16), std::uint8_t(textColour_ >> 8), std::uint8_t(textColour_));
-        canvas.render(wideText_, rect, UINT(format_) | host::text::DT_NOPREFIX, colour, pixelWidth_,
-                      pixelHeight_, pixels_);
+    const std::int64_t height = pixelHeight_;
+    // The rectangle's top is `scrolled` pixels above the bottom edge.
+    const std::int64_t rectTop = height - scrolled;
+    if (!prerendered_) {
+        std::memset(textBits_, 0, rowBytes * std::size_t(height));
+        canvas_->draw(wideText_, textRect(rectTop), UINT(format_) | host::text::DT_NOPREFIX, textColourRef());
+    }
+    // Panel row y (from the top) shows block row y − blockTop; both are stored bottom row first,
+    // so stored panel row r shows stored block row r + shift.
+    const std::int64_t blockTop = prerendered_ ? rectTop - blockMargin_ : 0;
+    const std::int64_t shift = std::int64_t(textRows_) - height + blockTop;
+    for (std::int64_t row = 0; row < height; ++row) {
+        std::uint8_t* out = target + std::size_t(row) * pitch;
+        const std::int64_t source = row + shift;
+        if (source >= 0 && source < textRows_)
+            std::memcpy(out, textBits_ + std::size_t(source) * rowBytes, rowBytes);
+        else
+            std::memset(out, 0, rowBytes);
     }
     // The panel's first and last rows stay black whatever the text does.
-    std::memset(pixels_, 0, rowBytes);
-    std::memset(pixels_ + std::size_t(pixelHeight_ - 1) * rowBytes, 0, rowBytes);
+    std::memset(target, 0, rowBytes);
+    std::memset(target + std::size_t(height - 1) * pitch, 0, rowBytes);
 }
 
 void VerticalScrollerEffect::Draw(std::int32_t, std::int32_t, std::int32_t globalTime) {
@@ -93,23 +161,33 @@ void VerticalScrollerEffect::Draw(std::int32_t, std::int32_t, std::int32_t globa
     if (!hasBitmap())
         return;
 
-    const std::size_t bitmapBytes = std::size_t(pixelWidth_) * std::size_t(pixelHeight_) * 4;
+    host::gfx::D3DLOCKED_RECT locked;
+    if (host::gfx::FAILED(stagingTexture_->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
+        return;
+    auto* target = static_cast<std::uint8_t*>(locked.pBits);
+    const std::size_t pitch = std::size_t(locked.Pitch);
+    const std::size_t rowBytes = std::size_t(pixelWidth_) * 4;
+    const auto clearPanel = [&] {
+        for (std::int32_t row = 0; row < pixelHeight_; ++row)
+            std::memset(target + std::size_t(row) * pitch, 0, rowBytes);
+    };
     const std::int32_t e = framesBetween(t, showStart_);
     if (e < fadeIn_) {
-        std::memset(pixels_, 0, bitmapBytes); // the panel fades in empty
+        clearPanel(); // the panel fades in empty
     } else {
         // A speed of 0 or less would divide by zero: one pixel per sample frame instead.
         const std::int64_t speed = scrollSpeed_ > 0 ? scrollSpeed_ : 1;
         const std::int64_t scrolled = (std::int64_t(e) - fadeIn_) / speed; // pixels
         if (scrolled < std::int64_t(textHeight_) + pixelHeight_) {
-            renderText(scrolled);
+            composeText(scrolled, target, pitch);
         } else { // the text has left at the top
-            std::memset(pixels_, 0, bitmapBytes);
+            clearPanel();
             if (hideStart_ == -1)
                 hideStart_ = t;
         }
     }
-    uploadPixels(device_, stagingTexture_, texture_, pixels_, pixelWidth_, pixelHeight_);
+    stagingTexture_->UnlockRect(0);
+    device_->UpdateTexture(stagingTexture_, texture_);
 
     std::uint32_t alpha = 255;
     if (fadeIn_ > 0 && e < fadeIn_) {
@@ -129,8 +207,7 @@ void VerticalScrollerEffect::Draw(std::int32_t, std::int32_t, std::int32_t globa
     if (hideStart_ == -1 && framesBetween(t, showStart_) >= fadeIn_ && player.TakeSignal(signal_))
         hideStart_ = t;
 
-    if (texture_)
-        drawQuad(vertexBuffer_, texture_, quad_, QuadAlpha::Vertex);
+    drawQuad(vertexBuffer_, texture_, quad_, QuadAlpha::Vertex);
 }
 
 void VerticalScrollerEffect::Rebuild() {
@@ -141,21 +218,24 @@ void VerticalScrollerEffect::Rebuild() {
         pixelHeight_ = truncatedPixels(height_ * 0.5f * refHeight);
     }
     setQuadColour(0xFFFFFFFFu);
+    releaseObject(texture_);
+    releaseObject(stagingTexture_);
+    canvas_.reset();
+    textBits_ = nullptr;
     if (!usableSize(pixelWidth_, pixelHeight_) || !text_ || !wideText_)
         return;
 
-    releaseObject(texture_);
-    releaseObject(stagingTexture_);
-    createTextTextures(device_, pixelWidth_, pixelHeight_, &texture_, &stagingTexture_);
-
-    platform::memFree(pixels_);
-    pixels_ = static_cast<std::uint8_t*>(platform::memAlloc(
-        std::uint32_t(pixelWidth_) * std::uint32_t(pixelHeight_) * 4, platform::kTagZeroFill));
-
-    TextCanvas canvas({wideFontName_, fontHeight_, bold_, italic_, underline_, strikeOut_});
+    if (!createTextTextures(device_, pixelWidth_, pixelHeight_, &texture_, &stagingTexture_))
+        return;
+    canvas_.reset(new (std::nothrow) TextCanvas({wideFontName_, fontHeight_, bold_, italic_, underline_, strikeOut_}));
+    if (!canvas_ || !canvas_->ready()) {
+        canvas_.reset();
+        return;
+    }
     RECT rect{fontHeight_, 0, pixelWidth_ - fontHeight_, 1};
-    if (canvas.measure(wideText_, rect, UINT(format_) | host::text::DT_NOPREFIX))
+    if (canvas_->measure(wideText_, rect, UINT(format_) | host::text::DT_NOPREFIX))
         textHeight_ = rect.bottom;
+    prepareTextBitmap();
 }
 
 void VerticalScrollerEffect::ReleaseDeviceObjects() {

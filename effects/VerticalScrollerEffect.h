@@ -2,13 +2,20 @@
 // A credits panel: when its signal is raised a dark panel fades in, then a block of text enters at
 // the bottom edge and moves up one pixel every scrollSpeed sample frames until it has left at the
 // top; then the panel fades out and waits for the next signal. The same signal raised while the
-// text moves starts the fade-out early. The text is drawn afresh into the panel's bitmap on every
-// frame of the movement; the pixel buffer and the staging texture are kept between frames.
+// text moves starts the fade-out early. Every frame of the movement fills the panel's bitmap with
+// the text at its new place. The text moves by whole pixels, so the block is drawn once (when the
+// effect is built) into a bitmap of its own and each frame copies its rows: the pixels are those of
+// drawing the text afresh, at the cost of a copy. A block too tall to keep is drawn afresh instead.
 // Type code 6.
 
 #include "effects/Effect.h"
+#include "host/text/gdi.h"
+
+#include <memory>
 
 namespace effects {
+
+class TextCanvas;
 
 class VerticalScrollerEffect : public Effect {
   public:
@@ -17,8 +24,8 @@ class VerticalScrollerEffect : public Effect {
 
     // Uses globalTime only: the showing is timed from the signal.
     void Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) override;
-    // Windowed: the bitmap size follows the effect's size. Remakes the textures and the pixel
-    // buffer and measures the text block.
+    // Windowed: the bitmap size follows the effect's size. Remakes the textures, measures the text
+    // block and draws it.
     void Rebuild() override;
     void ReleaseDeviceObjects() override;
     [[nodiscard]] std::int32_t GetTypeCode() const override { return kVerticalScrollerEffect; }
@@ -40,14 +47,23 @@ class VerticalScrollerEffect : public Effect {
     [[nodiscard]] const char* text() const { return text_; }
     [[nodiscard]] const char* fontName() const { return fontName_; }
     // The panel's bitmap as last drawn: pixelWidth × pixelHeight × 4 bytes, bottom row first.
-    [[nodiscard]] const std::uint8_t* pixels() const { return pixels_; }
+    [[nodiscard]] const std::uint8_t* pixels() const;
+    // Whether the text block was drawn once and frames copy it (rather than drawing afresh).
+    [[nodiscard]] bool prerendered() const { return prerendered_; }
     [[nodiscard]] host::gfx::Texture* texture() const { return texture_; }
 
   private:
     // Whether the panel has a bitmap to draw into.
     [[nodiscard]] bool hasBitmap() const;
-    // Draws the text block `scrolled` pixels up from just below the bottom edge into pixels_.
-    void renderText(std::int64_t scrolled);
+    // Draws the text block into the canvas's bitmap: whole, with room for its overhangs, when it
+    // fits; otherwise makes a bitmap of the panel's size to draw it afresh into on every frame.
+    void prepareTextBitmap();
+    // The panel with the text block `scrolled` pixels up from just below the bottom edge, into
+    // `target` (rows `pitch` bytes apart, bottom row first).
+    void composeText(std::int64_t scrolled, std::uint8_t* target, std::size_t pitch);
+    // The layout rectangle with its top at panel row `top`.
+    [[nodiscard]] host::text::RECT textRect(std::int64_t top) const;
+    [[nodiscard]] host::text::COLORREF textColourRef() const;
     // The quad with its texture coordinates and colour, into quad_ and the vertex buffer.
     void setQuadColour(host::gfx::D3DCOLOR colour);
 
@@ -60,7 +76,11 @@ class VerticalScrollerEffect : public Effect {
     std::int32_t showStart_ = -1; // globalTime the current showing began
     std::int32_t hideStart_ = -1; // globalTime the fade-out began; -1 while not hiding
     bool active_ = false;
-    std::uint8_t* pixels_ = nullptr; // owned, pixelWidth_ × pixelHeight_ × 4 bytes
+    std::unique_ptr<TextCanvas> canvas_; // the font and the bitmap the text is drawn into
+    std::uint8_t* textBits_ = nullptr;   // the canvas's bitmap: pixelWidth_ × textRows_, bottom-up
+    std::int32_t textRows_ = 0;
+    std::int32_t blockMargin_ = 0; // rows of the block above the layout rectangle's top
+    bool prerendered_ = false;
     char* text_ = nullptr;           // owned (tag 0x30), Windows-1252; null disables the effect
     char* fontName_;                 // owned (tag 0x30), Windows-1252
     std::int32_t fontHeight_ = 24;   // CreateFontW height, pixels

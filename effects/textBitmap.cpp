@@ -57,6 +57,7 @@ TextCanvas::TextCanvas(const TextFont& font) {
 }
 
 TextCanvas::~TextCanvas() {
+    dropBitmap();
     if (font_) {
         SelectObject(dc_, previousFont_); // a selected font cannot be deleted
         DeleteObject(font_);
@@ -73,28 +74,55 @@ bool TextCanvas::measure(const WCHAR* text, RECT& rect, UINT format) {
     return DrawTextExW(dc_, text, -1, &rect, format | DT_CALCRECT, nullptr) != 0;
 }
 
-bool TextCanvas::render(const WCHAR* text, RECT rect, UINT format, COLORREF colour, int width, int height,
-                        std::uint8_t* pixels) {
-    if (!ready() || !text || !pixels || width <= 0 || height <= 0)
-        return false;
+void TextCanvas::dropBitmap() {
+    if (!bitmap_)
+        return;
+    SelectObject(dc_, previousBitmap_);
+    DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+    previousBitmap_ = nullptr;
+    bits_ = nullptr;
+}
+
+std::uint8_t* TextCanvas::selectBitmap(int width, int height) {
+    dropBitmap();
+    if (!ready() || width <= 0 || height <= 0)
+        return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = height; // positive: rows bottom-up
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap)
-        return false;
-    HGDIOBJ previousBitmap = SelectObject(dc_, bitmap);
-    if (!previousBitmap) {
+        return nullptr;
+    previousBitmap_ = SelectObject(dc_, bitmap);
+    if (!previousBitmap_) {
         DeleteObject(bitmap);
-        return false;
+        return nullptr;
     }
+    bitmap_ = bitmap;
+    bits_ = static_cast<std::uint8_t*>(bits);
+    return bits_;
+}
+
+bool TextCanvas::draw(const WCHAR* text, RECT rect, UINT format, COLORREF colour) {
+    if (!bitmap_ || !text)
+        return false;
     SetTextColor(dc_, colour);
     DrawTextExW(dc_, text, -1, &rect, format, nullptr);
-    SelectObject(dc_, previousBitmap); // GetDIBits reads only an unselected bitmap
-    const int rows = GetDIBits(dc_, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    return rows == height;
+    return true;
+}
+
+bool TextCanvas::render(const WCHAR* text, RECT rect, UINT format, COLORREF colour, int width, int height,
+                        std::uint8_t* pixels) {
+    if (!text || !pixels)
+        return false;
+    const std::uint8_t* bits = selectBitmap(width, height);
+    if (!bits || !draw(text, rect, format, colour))
+        return false;
+    std::memcpy(pixels, bits, std::size_t(width) * std::size_t(height) * 4);
+    dropBitmap();
+    return true;
 }
 
 bool createTextTextures(host::gfx::Device* device, int width, int height, host::gfx::Texture** display,
@@ -135,6 +163,15 @@ bool uploadPixels(host::gfx::Device* device, host::gfx::Texture* staging, host::
     }
     staging->UnlockRect(0);
     return SUCCEEDED(device->UpdateTexture(staging, display));
+}
+
+const std::uint8_t* stagedPixels(host::gfx::Texture* staging) {
+    using namespace host::gfx;
+    D3DLOCKED_RECT locked;
+    if (!staging || FAILED(staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return nullptr;
+    staging->UnlockRect(0);
+    return static_cast<const std::uint8_t*>(locked.pBits);
 }
 
 } // namespace effects

@@ -54,15 +54,28 @@ class TextCanvas {
 
     // Draws `text` in `colour` (0x00BBGGRR) into a new black DIB section of width × height pixels
     // and copies all its rows into `pixels` (width × height × 4 bytes, bottom row first). False,
-    // with `pixels` untouched, when the bitmap could not be made or read.
+    // with `pixels` untouched, when the bitmap could not be made.
     bool render(const host::text::WCHAR* text, host::text::RECT rect, host::text::UINT format,
                 host::text::COLORREF colour, int width, int height, std::uint8_t* pixels);
 
+    // Makes a black DIB section of width × height pixels and keeps it selected, for drawing into
+    // more than once, until the next call or the canvas goes. Returns its pixels (bottom row first,
+    // 4 bytes each); null, with no bitmap selected, when it could not be made.
+    std::uint8_t* selectBitmap(int width, int height);
+    // DrawTextExW in `colour` into the bitmap selectBitmap made; false without one.
+    bool draw(const host::text::WCHAR* text, host::text::RECT rect, host::text::UINT format,
+              host::text::COLORREF colour);
+
   private:
+    void dropBitmap();
+
     host::text::HDC screen_ = nullptr;
     host::text::HDC dc_ = nullptr;
     host::text::HFONT font_ = nullptr;
     host::text::HGDIOBJ previousFont_ = nullptr;
+    host::text::HBITMAP bitmap_ = nullptr;
+    host::text::HGDIOBJ previousBitmap_ = nullptr;
+    std::uint8_t* bits_ = nullptr;
 };
 
 // The display texture (automatic mip generation, default pool) and the staging texture (dynamic,
@@ -75,6 +88,9 @@ bool createTextTextures(host::gfx::Device* device, int width, int height, host::
 // its lock reports, and updates `display` from it. False when the lock or the update failed.
 bool uploadPixels(host::gfx::Device* device, host::gfx::Texture* staging, host::gfx::Texture* display,
                   const std::uint8_t* pixels, int width, int height);
+
+// Level 0 of a system-memory texture as it was last written; null when it cannot be locked.
+const std::uint8_t* stagedPixels(host::gfx::Texture* staging);
 
 // Releases a Direct3D object and nulls the pointer.
 template <typename T> void releaseObject(T*& object) {

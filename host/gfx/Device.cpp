@@ -351,8 +351,11 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     if (sampled) {
         glGenTextures(1, &created->glName_);
         bindTexture(created->glName_);
+        // The unsized GL_RGBA lets the driver store the texels in the order they are uploaded in
+        // (blue first, as Direct3D's A8R8G8B8): updates are then plain copies, where the sized
+        // GL_RGBA8 makes Mesa swizzle every texel on every upload.
         for (UINT level = 0; level < created->glLevels_; ++level)
-            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(created->levelWidth(level)),
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA, GLsizei(created->levelWidth(level)),
                          GLsizei(created->levelHeight(level)), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(created->glLevels_ - 1));

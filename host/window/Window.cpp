@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -117,8 +118,11 @@ bool videoAvailable() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // Callers only learn that there is no display; the reason goes to the log.
+            std::fprintf(stderr, "warning: no display: %s\n", SDL_GetError());
             return;
+        }
         // Without a display SDL falls back to drivers that show nothing. Unless asked for by
         // name, such a driver counts as no display: a window nobody can see is no window.
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -254,8 +258,10 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     // taken for the client size (a caller that needs an exact client area measures and corrects).
     SDL_Window* sdl = SDL_CreateWindow(detail::toUtf8(windowName).c_str(), x, y, std::max(width, 1),
                                        std::max(height, 1), flags);
-    if (!sdl)
+    if (!sdl) {
+        std::fprintf(stderr, "warning: the window could not be created: %s\n", SDL_GetError());
         return nullptr;
+    }
     auto* window = new Window;
     window->sdl = sdl;
     window->sdlId = SDL_GetWindowID(sdl);

@@ -148,6 +148,55 @@ TEST_F(Scrollers, DrawsTheTextAfreshUprightWithBlackFirstAndLastRows) {
         }
 }
 
+// The block drawn once and copied must give, at every place, the pixels of drawing it afresh:
+// clipped to its rectangle or not, a single line placed at the rectangle's bottom, and a text too
+// tall to keep, which is drawn afresh.
+TEST_F(Scrollers, CopiesOfTheTextBlockMatchDrawingItAfreshWherever) {
+    using host::text::DT_BOTTOM;
+    using host::text::DT_SINGLELINE;
+    struct Case {
+        std::string text;
+        host::text::UINT format;
+        bool prerendered;
+        std::vector<std::int64_t> places; // pixels scrolled
+    };
+    std::string wrapped;
+    for (int i = 0; i < 12; ++i)
+        wrapped += "gjpqy \xC9\xC7 caf\xE9 and a line long enough to wrap\n";
+    const std::vector<Case> cases = {
+        {wrapped, DT_CENTER | DT_WORDBREAK | DT_NOCLIP, true, {0, 1, 13, 239, 240, 241, 500, 757}},
+        {wrapped, DT_CENTER | DT_WORDBREAK, true, {1, 13, 239, 240, 241, 500}},
+        {"gjpqy \xC9", DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP, true, {1, 5, 120, 240, 250}},
+        {lines(700), DT_CENTER | DT_NOCLIP, false, {1, 300, 16000}}, // 16 800 pixels: not kept
+    };
+    std::int32_t signal = 10;
+    for (const Case& c : cases) {
+        ScrollerRecord record;
+        record.text = c.text;
+        record.format = std::int32_t(c.format);
+        record.scrollSpeed = 1;
+        record.signal = signal++;
+        auto* effect = loadScroller(record);
+        EXPECT_EQ(effect->prerendered(), c.prerendered) << c.text.substr(0, 20);
+        show(*effect, 0);
+        std::u16string wide;
+        for (const char ch : c.text)
+            wide += char16_t(std::uint8_t(ch)); // Windows-1252 and Latin-1 agree on these letters
+        for (const std::int64_t scrolled : c.places) {
+            (void)frame(*effect, 0, std::int32_t(scrolled));
+            const auto top = std::int32_t(240 - scrolled);
+            TextBitmap reference = referenceText(wide, 24, false, {24, top, 216, top + 240},
+                                                 c.format | host::text::DT_NOPREFIX, host::text::RGB(0xFF, 0xFF, 0xFF),
+                                                 240, 240);
+            std::memset(reference.bytes.data(), 0, 240 * 4);
+            std::memset(reference.bytes.data() + 239 * 240 * 4, 0, 240 * 4);
+            ASSERT_NE(effect->pixels(), nullptr);
+            EXPECT_EQ(std::memcmp(effect->pixels(), reference.bytes.data(), reference.bytes.size()), 0)
+                << c.text.substr(0, 20) << " format " << c.format << " scrolled " << scrolled;
+        }
+    }
+}
+
 TEST_F(Scrollers, SignalMinusOneNeverShows) {
     ScrollerRecord record;
     record.signal = -1;
