@@ -15,6 +15,8 @@ packages=(
     libopenmpt-dev libsndfile1-dev libsoxr-dev libkissfft-dev openmpt123
     # text: fonts by face name
     libfreetype-dev libfontconfig-dev fonts-liberation
+    # the authoring tool: disk descriptions in YAML
+    libyaml-cpp-dev
 )
 
 missing=()
