@@ -89,6 +89,22 @@ void DiskApp::RequestQuit() {
     PostQuitMessage(0);
 }
 
+void DiskApp::PressMouseButton() {
+    pressFrame_ = framesDrawn.load(std::memory_order_relaxed);
+    mouseDown.store(true, std::memory_order_relaxed);
+}
+
+void DiskApp::ReleaseMouseButton() {
+    // The frame being drawn at the press may have read mouseDown before it changed; the one after
+    // it has seen the press.
+    constexpr int kLongestWaitMs = 100;
+    for (int waited = 0; renderThread_.joinable() && waited < kLongestWaitMs &&
+                         framesDrawn.load(std::memory_order_relaxed) - pressFrame_ < 2;
+         ++waited)
+        sleepMilliseconds(1);
+    mouseDown.store(false, std::memory_order_relaxed);
+}
+
 void DiskApp::TearDown() {
     if (tornDown_)
         return;

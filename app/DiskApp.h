@@ -59,6 +59,11 @@ class DiskApp : public effects::DiskState {
     int Run();
     // Sets quitting, waits 100 ms for the frame being drawn, posts WM_QUIT with 0.
     void RequestQuit();
+    // The left button went down or up (window procedure, main thread). Effects poll mouseDown once
+    // a frame, so a press released before a whole frame has seen it would be lost: a tap on a
+    // touchpad sends both at once. The release then waits (at most 100 ms) for that frame.
+    void PressMouseButton();
+    void ReleaseMouseButton();
     // Destroys scenes, songs, textures, device and Direct3D object, frees the audio output and
     // destroys the window.
     // Run ends with it; after a failed LoadContent the entry point calls it. Idempotent.
@@ -102,6 +107,7 @@ class DiskApp : public effects::DiskState {
     std::atomic<std::int32_t> running{1};
     std::atomic<bool> quitting{false};
     std::atomic<bool> toggleRequested{false};
+    std::atomic<std::uint32_t> framesDrawn{0}; // counted by the render thread after each frame
     host::window::RECT desktopRect{};
     char* title = nullptr; // allocator block (tag 0x30)
     bool allowModeToggle = false;
@@ -115,6 +121,7 @@ class DiskApp : public effects::DiskState {
     std::thread renderThread_;
     ClockFunction clock_;
     bool tornDown_ = false;
+    std::uint32_t pressFrame_ = 0; // framesDrawn when the left button went down (main thread)
     char loadError_[768] = {};
 };
 

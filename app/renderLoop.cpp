@@ -43,6 +43,7 @@ void DiskApp::DrawFrame() {
     DrawScenes(frames);
     device->EndScene();
     device->Present();
+    framesDrawn.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DiskApp::DrawScenes(std::int32_t frames) {

@@ -257,11 +257,11 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONDOWN:
         if (app)
-            app->mouseDown.store(true, std::memory_order_relaxed);
+            app->PressMouseButton();
         return 0;
     case WM_LBUTTONUP:
         if (app)
-            app->mouseDown.store(false, std::memory_order_relaxed);
+            app->ReleaseMouseButton();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

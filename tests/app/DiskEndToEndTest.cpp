@@ -20,11 +20,6 @@ constexpr std::int32_t kMinute = 44100 * 60;
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display && !shell("command -v xdotool xwininfo import").empty();
-}
-
 ImageEffectRecord image(std::int32_t texture, float x, float y, float width, float height) {
     ImageEffectRecord effect;
     effect.texture = texture;
@@ -60,10 +55,6 @@ void writeIntroDisk(const DiskFolder& folder, bool windowed, bool allowModeToggl
     song.speed = 6;
     song.orders = 4;
     ASSERT_TRUE(testmedia::writeProTrackerModule(folder.path("music/long.mod"), song));
-}
-
-void pressKeys(unsigned long window, const std::string& keys) {
-    shell("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys + " 2>/dev/null");
 }
 
 class DiskEndToEnd : public ::testing::Test {

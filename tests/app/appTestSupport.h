@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -211,6 +212,32 @@ inline std::uint32_t screenPixel(int x, int y) {
     unsigned r = 0, g = 0, b = 0;
     values >> r >> g >> b;
     return (r << 16) | (g << 8) | b;
+}
+
+// The screen's pixels in a rectangle of the root window: 3 bytes (red, green, blue) per pixel,
+// top row first; empty when the screen could not be read.
+inline std::vector<std::uint8_t> screenRegion(int x, int y, int width, int height) {
+    const std::string out = shell("import -silent -window root -crop " + std::to_string(width) + "x" +
+                                  std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                  " -depth 8 rgb:- 2>/dev/null");
+    if (out.size() != std::size_t(width) * std::size_t(height) * 3)
+        return {};
+    return {out.begin(), out.end()};
+}
+
+// True when an X server (DISPLAY) and the tools that drive it are there.
+inline bool haveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && !shell("command -v xdotool xwininfo import").empty();
+}
+
+inline void pressKeys(unsigned long window, const std::string& keys) {
+    shell("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys + " 2>/dev/null");
+}
+
+// Moves the pointer to root pixel (x, y) and clicks the left button there.
+inline void clickAt(int x, int y) {
+    shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1 2>/dev/null");
 }
 
 // Waits until `condition` holds, checking every 100 ms; false after the timeout.
