@@ -44,9 +44,9 @@ class DiskApp : public effects::DiskState {
     // the caller tears down and ends with exit code 1.
     [[nodiscard]] bool LoadContent();
     // Loads the disk archive at `archivePath`. With `offscreen` the device draws into an off-screen
-    // back buffer of that size and no window is made (tests, previews); failures are then only
-    // kept in loadError(), not shown. The audio engine is started unless the caller started it
-    // already (a manual clock, say).
+    // back buffer of that size (0 x 0: the disk's windowed size) and no window is made (tests,
+    // previews); failures are then only kept in loadError(), not shown. The audio engine is
+    // started unless the caller started it already (a manual clock, say).
     struct OffscreenDisplay {
         host::gfx::UINT width = 0; // pixels of the back buffer
         host::gfx::UINT height = 0;

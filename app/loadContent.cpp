@@ -3,6 +3,7 @@
 
 #include "app/DiskApp.h"
 #include "app/archiveName.h"
+#include "app/displayGeometry.h"
 #include "app/fatalError.h"
 #include "content/ContentReader.h"
 #include "effects/RecordReader.h"
@@ -112,7 +113,11 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
         previousAspect = settings.aspect;
         windowHeight.store(settings.windowHeight, std::memory_order_relaxed);
 
-        if (offscreen ? !CreateOffscreenDevice(*offscreen) : !CreateWindowAndDevice()) {
+        OffscreenDisplay display = offscreen ? *offscreen : OffscreenDisplay{};
+        if (offscreen && (display.width == 0 || display.height == 0)) // the disk's windowed size
+            display = {host::gfx::UINT(windowedClientWidth(settings.windowHeight, settings.aspect)),
+                       host::gfx::UINT(settings.windowHeight)};
+        if (offscreen ? !CreateOffscreenDevice(display) : !CreateWindowAndDevice()) {
             reported = true;
             break;
         }
