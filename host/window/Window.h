@@ -42,6 +42,8 @@ std::string toUtf8(const WCHAR* text);
 // The built-in program icon: 32 x 32 pixels, RGBA bytes row by row from the top.
 inline constexpr int kIconSize = 32;
 const unsigned char* iconPixels();
+// The same icon drawn at size x size pixels into `rgba` (size x size x 4 bytes).
+void drawIcon(int size, unsigned char* rgba);
 
 } // namespace detail
 } // namespace host::window
