@@ -24,8 +24,11 @@ class Checker {
     Checker(std::vector<DiskProblem>& problems, std::size_t textureCount)
         : problems_(problems), textureCount_(textureCount) {}
 
-    void at(std::string where) { where_ = std::move(where); }
-    void report(std::string what) { problems_.push_back({where_, std::move(what)}); }
+    void at(std::string where, DiskPlace place) {
+        where_ = std::move(where);
+        place_ = place;
+    }
+    void report(std::string what) { problems_.push_back({where_, std::move(what), place_}); }
 
     // A string is written up to the zero byte that ends it; one inside would end it early.
     void text(const std::string& value, const char* field) {
@@ -59,6 +62,7 @@ class Checker {
     std::vector<DiskProblem>& problems_;
     std::size_t textureCount_;
     std::string where_;
+    DiskPlace place_;
 };
 
 void checkEffect(Checker& check, const ImageEffectRecord& effect) {
@@ -122,21 +126,23 @@ void checkEffect(Checker& check, const RawEffectRecord& effect) {
                      " is unknown: the rest of the file cannot be read");
 }
 
-void checkLayer(Checker& check, const LayerRecord& layer, const std::string& where) {
-    check.at(where);
+void checkLayer(Checker& check, const LayerRecord& layer, const std::string& where, int scene, int layerIndex) {
+    using Kind = DiskPlace::Kind;
+    check.at(where, {Kind::Layer, scene, layerIndex});
     check.count(layer.intervals.size(), "intervals");
     check.count(layer.effects.size(), "effects");
     for (std::size_t i = 0; i < layer.intervals.size(); ++i) {
         const IntervalRecord& interval = layer.intervals[i];
         if (interval.start > interval.end) {
-            check.at(where + ", interval " + std::to_string(i));
+            check.at(where + ", interval " + std::to_string(i), {Kind::Interval, scene, layerIndex, int(i)});
             check.report("ends (" + std::to_string(interval.end) + ") before it starts (" +
                          std::to_string(interval.start) + "), so it never shows the layer");
         }
     }
     for (std::size_t i = 0; i < layer.effects.size(); ++i) {
         const EffectRecord& effect = layer.effects[i];
-        check.at(where + ", effect " + std::to_string(i) + " (" + effectClassName(typeCodeOf(effect)) + ")");
+        check.at(where + ", effect " + std::to_string(i) + " (" + effectClassName(typeCodeOf(effect)) + ")",
+                 {Kind::Effect, scene, layerIndex, int(i)});
         std::visit([&check](const auto& record) { checkEffect(check, record); }, effect);
     }
 }
@@ -162,7 +168,8 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
     std::vector<DiskProblem> problems;
     Checker check(problems, disk.textures.size());
 
-    check.at("disk");
+    using Kind = DiskPlace::Kind;
+    check.at("disk", {});
     check.text(disk.title, "title");
     check.count(disk.songs.size(), "songs");
     check.count(disk.textures.size(), "textures");
@@ -170,7 +177,7 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
 
     for (std::size_t i = 0; i < disk.songs.size(); ++i) {
         const SongRecord& song = disk.songs[i];
-        check.at("song " + std::to_string(i));
+        check.at("song " + std::to_string(i), {Kind::Song, -1, -1, int(i)});
         if (song.fileName.empty())
             check.report("has no file name");
         check.text(song.fileName, "fileName");
@@ -181,7 +188,7 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
 
     for (std::size_t i = 0; i < disk.textures.size(); ++i) {
         const std::string& name = disk.textures[i];
-        check.at("texture " + std::to_string(i) + " '" + name + "'");
+        check.at("texture " + std::to_string(i) + " '" + name + "'", {Kind::Texture, -1, -1, int(i)});
         if (name.empty())
             check.report("has no name");
         check.text(name, "name");
@@ -196,10 +203,10 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
 
     for (std::size_t s = 0; s < disk.scenes.size(); ++s) {
         const std::string scene = "scene " + std::to_string(s);
-        check.at(scene);
+        check.at(scene, {Kind::Scene, int(s)});
         check.count(disk.scenes[s].layers.size(), "layers");
         for (std::size_t l = 0; l < disk.scenes[s].layers.size(); ++l)
-            checkLayer(check, disk.scenes[s].layers[l], scene + ", layer " + std::to_string(l));
+            checkLayer(check, disk.scenes[s].layers[l], scene + ", layer " + std::to_string(l), int(s), int(l));
     }
     return problems;
 }

@@ -9,9 +9,20 @@
 
 namespace content {
 
+// The record a problem belongs to, as indices into the description, so that a tool can point at
+// the record's source (a line of a YAML file, a byte offset). Indices that do not apply are -1.
+struct DiskPlace {
+    enum class Kind { Disk, Song, Texture, Scene, Layer, Interval, Effect };
+    Kind kind = Kind::Disk;
+    int scene = -1;
+    int layer = -1;
+    int index = -1; // of the song, texture, interval or effect
+};
+
 struct DiskProblem {
     std::string where; // e.g. "song 1", "scene 2, layer 0, effect 3 (ButtonEffect)", "entry 'a.png'"
     std::string what;
+    DiskPlace place{}; // Disk for problems of the archive's entries
 };
 
 // Every problem found, in file order; empty when the description is sound. Checked: strings

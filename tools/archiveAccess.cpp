@@ -1,6 +1,7 @@
 #include "tools/archiveAccess.h"
 
 #include "tools/messages.h"
+#include "vfs/Crc32.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,6 +43,31 @@ const char* methodName(std::int32_t methodCode) {
     default:
         return "unknown";
     }
+}
+
+std::optional<std::vector<std::uint8_t>> readEntryBytes(vfs::ZipArchive& archive, std::int32_t index) {
+    if (index < 0)
+        return std::nullopt;
+    const vfs::ZipEntry& entry = *archive.entryAt(std::uint32_t(index));
+    if (entry.encryption == vfs::kZipEncrypted ||
+        (entry.method != vfs::kZipMethodStored && entry.method != vfs::kZipMethodDeflated))
+        return std::nullopt;
+    vfs::Stream* stream = archive.openEntry(entry);
+    if (!stream)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t piece[65536];
+    while (const std::uint32_t got = stream->channel().read(piece, sizeof piece))
+        bytes.insert(bytes.end(), piece, piece + got);
+    stream->close();
+    delete stream;
+    // The reader does not check what it delivers: a damaged entry ends early or differs.
+    vfs::Crc32 crc;
+    crc.reset();
+    crc.update(bytes.data(), std::uint32_t(bytes.size()));
+    if (bytes.size() != entry.uncompressedSize || crc.finish() != entry.crc.value())
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace tools

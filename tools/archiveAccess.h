@@ -4,6 +4,8 @@
 #include "vfs/ZipArchive.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace tools {
 
@@ -13,5 +15,10 @@ namespace tools {
 
 // A short name of an entry's method code: "stored", "deflate", "method14", "unknown".
 [[nodiscard]] const char* methodName(std::int32_t methodCode);
+
+// The whole of entry `index`, inflated; nothing when it cannot be read completely (an encrypted
+// entry, an unknown method, damaged data).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readEntryBytes(vfs::ZipArchive& archive,
+                                                                      std::int32_t index);
 
 } // namespace tools

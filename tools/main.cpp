@@ -26,15 +26,22 @@ constexpr Command kCommands[] = {
     {"cat", "ARCHIVE ENTRY", "write an entry's bytes to standard output", 2, 2, catEntry},
     {"add", "ARCHIVE FILE [NAME]", "append FILE, deflated, as NAME (default: its file name); creates ARCHIVE",
      2, 3, addEntry},
-    {"probe", "FILE...", "what the audio engine sees in each song file, and its decode speed", 1, ~std::size_t(0),
-     probeFiles},
+    {"probe", "FILE...", "what the audio engine sees in each song file, and its decode speed", 1,
+     ~std::size_t(0), probeFiles},
+    {"build", "DISK.yaml -o OUT [--player PATH]",
+     "a finished disk from a YAML description: OUT.mdp, music/ beside it, the player as OUT", 3, 5,
+     buildDisk},
+    {"dump", "ARCHIVE -o DIR", "DIR/disk.yaml and the files it names; build gives the same musicdisk.cfg", 3,
+     3, dumpDisk},
+    {"check", "ARCHIVE | DISK.yaml",
+     "report the disk's problems as errors and warnings (exit code 1 on an error)", 1, 1, checkDiskContent},
 };
 
 void printUsage(std::FILE* out) {
     std::fputs("usage: mdtool COMMAND ARGUMENTS...\n\ncommands:\n", out);
     for (const Command& command : kCommands)
-        std::fprintf(out, "  %-6s %-22s %s\n", command.name, command.arguments, command.summary);
-    std::fputs("  help [COMMAND]              show this text, or one command's usage\n"
+        std::fprintf(out, "  %-6s %-34s %s\n", command.name, command.arguments, command.summary);
+    std::fputs("  help   [COMMAND]                          show this text, or one command's usage\n"
                "\nExit code 0 on success, 1 on failure (with a message on standard error).\n",
                out);
 }

@@ -16,4 +16,14 @@ int fail(const char* format, ...) {
     return 1;
 }
 
+void warn(const char* format, ...) {
+    std::fflush(stdout);
+    std::fputs("mdtool: warning: ", stderr);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
+
 } // namespace tools

@@ -1,0 +1,30 @@
+#pragma once
+// The arguments of a subcommand split into options with a value ("-o DIR") and the rest.
+
+#include "tools/commands.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+class CommandOptions {
+  public:
+    // Every argument that starts with '-' takes the next argument as its value.
+    explicit CommandOptions(Arguments arguments);
+
+    // The value of `name`, when given (the last one when given more than once).
+    [[nodiscard]] std::optional<std::string> value(const std::string& name);
+    [[nodiscard]] const std::vector<std::string>& positional() const { return positional_; }
+    // False when an option lacks its value or one was given that no value() call asked for.
+    [[nodiscard]] bool ok() const;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> options_;
+    std::vector<std::string> asked_;
+    std::vector<std::string> positional_;
+    bool missingValue_ = false;
+};
+
+} // namespace tools
