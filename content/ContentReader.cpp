@@ -2,15 +2,19 @@
 
 #include "audio/Player.h"
 #include "effects/AnimationEffect.h"
+#include "effects/BeatFlowerVisualizer.h"
+#include "effects/BouncingEQVisualizer.h"
 #include "effects/ButtonEffect.h"
 #include "effects/DiskState.h"
 #include "effects/Effect.h"
 #include "effects/ImageEffect.h"
+#include "effects/PlasmaVisualizer.h"
 #include "effects/Scene.h"
 #include "effects/SliderBarEffect.h"
 #include "effects/SongNameEffect.h"
 #include "effects/TextureCache.h"
 #include "effects/ToggledImageEffect.h"
+#include "effects/VerticalEQBarsVisualizer.h"
 #include "effects/VerticalScrollerEffect.h"
 #include "host/gfx/d3dTypes.h"
 #include "platform/PtrArray.h"
@@ -220,31 +224,34 @@ bool ReadLayer(effects::RecordReader& reader, effects::Layer& layer, effects::Te
 
 effects::Effect* CreateEffect(effects::Layer& layer, std::int32_t typeCode, effects::RecordReader& reader) {
     host::gfx::Device* device = layer.device();
-    // One case per class this player has; the other codes of the table fall through to the error.
     switch (typeCode) {
     case effects::kImageEffect:
         return finishEffect(new effects::ImageEffect(device, &layer), layer, reader);
-    case effects::kToggledImageEffect:
-        return finishEffect(new effects::ToggledImageEffect(device, &layer), layer, reader);
     case effects::kButtonEffect:
         return finishEffect(new effects::ButtonEffect(device, &layer), layer, reader);
-    case effects::kSliderBarEffect:
-        return finishEffect(new effects::SliderBarEffect(device, &layer), layer, reader);
+    case effects::kBouncingEQVisualizer:
+        return finishEffect(new effects::BouncingEQVisualizer(device, &layer), layer, reader);
     case effects::kAnimationEffect:
         return finishEffect(new effects::AnimationEffect(device, &layer), layer, reader);
     case effects::kSongNameEffect:
         return finishEffect(new effects::SongNameEffect(device, &layer), layer, reader);
+    case effects::kSliderBarEffect:
+        return finishEffect(new effects::SliderBarEffect(device, &layer), layer, reader);
     case effects::kVerticalScrollerEffect:
         return finishEffect(new effects::VerticalScrollerEffect(device, &layer), layer, reader);
+    case effects::kVerticalEQBarsVisualizer:
+        return finishEffect(new effects::VerticalEQBarsVisualizer(device, &layer), layer, reader);
+    case effects::kPlasmaVisualizer:
+        return finishEffect(new effects::PlasmaVisualizer(device, &layer), layer, reader);
+    case effects::kBeatFlowerVisualizer:
+        return finishEffect(new effects::BeatFlowerVisualizer(device, &layer), layer, reader);
+    case effects::kToggledImageEffect:
+        return finishEffect(new effects::ToggledImageEffect(device, &layer), layer, reader);
     default:
         break;
     }
-    // The record's body has no length, so an effect that cannot be built cannot be skipped.
-    if (typeCode >= 0 && typeCode < effects::kEffectTypeCount)
-        reader.fail("effect type %d (%s) is not supported by this player yet", typeCode,
-                    effects::effectTypeName(typeCode));
-    else
-        reader.fail("unknown effect type %d", typeCode);
+    // The record's body has no length, so an effect of an unknown type cannot be skipped.
+    reader.fail("unknown effect type %d", typeCode);
     return nullptr;
 }
 

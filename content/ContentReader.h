@@ -70,8 +70,8 @@ bool ReadLayer(effects::RecordReader& reader, effects::Layer& layer, effects::Te
                vfs::ZipArchive& archive);
 
 // The effect factory: a new effect of the type code's class, rebuilt (busy around the Rebuild)
-// and appended to the layer. Null, with the reader failed, for an unknown code or a class this
-// player does not have yet, naming the type and the record.
+// and appended to the layer. Null, with the reader failed, for an unknown code, naming it and the
+// record.
 effects::Effect* CreateEffect(effects::Layer& layer, std::int32_t typeCode, effects::RecordReader& reader);
 
 } // namespace content

@@ -8,12 +8,15 @@
 #include "content/DiskArchiveWriter.h"
 #include "content/DiskDescription.h"
 #include "contentTestSupport.h"
+#include "effects/BouncingEQVisualizer.h"
 #include "effects/DiskState.h"
 #include "effects/ImageEffect.h"
+#include "effects/PlasmaVisualizer.h"
 #include "effects/RecordReader.h"
 #include "effects/Scene.h"
 #include "effects/TextureCache.h"
 #include "effects/ToggledImageEffect.h"
+#include "effects/VerticalEQBarsVisualizer.h"
 #include "host/audio/proTrackerWriter.h"
 #include "host/gfx/gfxTestSupport.h"
 #include "platform/PtrArray.h"
@@ -516,7 +519,7 @@ TEST_F(ContentReaderTest, HugeCountsOverFewBytesEndAtTheEndOfTheData) {
     }
 }
 
-TEST_F(ContentReaderTest, EffectTypesWithoutAClassStopLoadingNamingTheTypeAndTheRecord) {
+TEST_F(ContentReaderTest, UnknownEffectTypesStopLoadingNamingTheTypeAndTheRecord) {
     const struct {
         std::int32_t typeCode;
         const char* expected;
@@ -524,10 +527,6 @@ TEST_F(ContentReaderTest, EffectTypesWithoutAClassStopLoadingNamingTheTypeAndThe
         {42, "musicdisk.cfg, scene 0, layer 0, effect 1, byte offset 88: unknown effect type 42"},
         {-1, "musicdisk.cfg, scene 0, layer 0, effect 1, byte offset 88: unknown effect type -1"},
         {11, "musicdisk.cfg, scene 0, layer 0, effect 1, byte offset 88: unknown effect type 11"},
-        {2, "musicdisk.cfg, scene 0, layer 0, effect 1 (BouncingEQVisualizer), byte offset 88: effect type 2 "
-            "(BouncingEQVisualizer) is not supported by this player yet"},
-        {8, "musicdisk.cfg, scene 0, layer 0, effect 1 (PlasmaVisualizer), byte offset 88: effect type 8 "
-            "(PlasmaVisualizer) is not supported by this player yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typeCode);
@@ -546,6 +545,59 @@ TEST_F(ContentReaderTest, EffectTypesWithoutAClassStopLoadingNamingTheTypeAndThe
         ASSERT_EQ(sceneAt(0)->layerCount(), 1u);
         EXPECT_EQ(sceneAt(0)->layerAt(0)->effectCount(), 1u);
     }
+}
+
+TEST_F(ContentReaderTest, BuildsTheFourVisualizersFromTheirRecords) {
+    const VisualizerSettings analysis{
+        .bandCount = 3, .barCount = 12, .scale = 0.5f, .linear = true, .ceiling = 0.25f};
+    PlasmaVisualizerRecord plasma = placed(PlasmaVisualizerRecord{}, -1.0f, 1.0f, 1.0f, 1.0f);
+    plasma.analysis = analysis;
+    plasma.columns = 5;
+    plasma.rows = 7;
+    VerticalEQBarsVisualizerRecord weaving;
+    weaving.analysis = analysis;
+    weaving.decaySeconds = 2.0f;
+    weaving.rightColour = 0xFF123456;
+    weaving.barWidth = 0.125f;
+    BouncingEQVisualizerRecord bouncing;
+    bouncing.analysis = analysis;
+    bouncing.peakColour = 0x80FF0000;
+    bouncing.gap = 0.0625f;
+    BeatFlowerVisualizerRecord flower;
+    flower.analysis = analysis;
+    DiskDescription disk;
+    disk.scenes = {
+        SceneRecord{{LayerRecord{.intervals = {{0, 100}}, .effects = {plasma, weaving, bouncing, flower}}}}};
+    ASSERT_TRUE(openDisk(disk));
+    ASSERT_TRUE(load()) << error();
+    EXPECT_EQ(reader->offset(), writeConfiguration(disk).size());
+
+    effects::Layer* layer = sceneAt(0)->layerAt(0);
+    ASSERT_EQ(layer->effectCount(), 4u);
+    const std::int32_t codes[] = {effects::kPlasmaVisualizer, effects::kVerticalEQBarsVisualizer,
+                                  effects::kBouncingEQVisualizer, effects::kBeatFlowerVisualizer};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(layer->effectAt(i)->GetTypeCode(), codes[i]);
+        const auto* visualizer = static_cast<const effects::Visualizer*>(layer->effectAt(i));
+        EXPECT_FALSE(visualizer->isBusy());
+        EXPECT_EQ(visualizer->bandCount(), 3);
+        EXPECT_EQ(visualizer->barCount(), 12);
+        EXPECT_EQ(visualizer->scale(), 0.5f);
+        EXPECT_TRUE(visualizer->linear());
+        EXPECT_EQ(visualizer->ceiling(), 0.25f);
+    }
+    const auto* plasmaEffect = static_cast<const effects::PlasmaVisualizer*>(layer->effectAt(0));
+    EXPECT_EQ(plasmaEffect->width(), 1.0f);
+    EXPECT_EQ(plasmaEffect->columns(), 5);
+    EXPECT_EQ(plasmaEffect->cellCount(), 35u);
+    const auto* weavingEffect = static_cast<const effects::VerticalEQBarsVisualizer*>(layer->effectAt(1));
+    EXPECT_EQ(weavingEffect->decaySeconds(), 2.0f);
+    EXPECT_EQ(weavingEffect->rightColour(), 0xFF123456u);
+    EXPECT_EQ(weavingEffect->barWidth(), 0.125f);
+    EXPECT_EQ(weavingEffect->meshBars(), 12);
+    const auto* bouncingEffect = static_cast<const effects::BouncingEQVisualizer*>(layer->effectAt(2));
+    EXPECT_EQ(bouncingEffect->peakColour(), 0x80FF0000u);
+    EXPECT_EQ(bouncingEffect->gap(), 0.0625f);
 }
 
 TEST_F(ContentReaderTest, SongFileNamesMustStayInsideTheMusicFolder) {
