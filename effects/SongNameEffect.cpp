@@ -107,6 +107,7 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
     const std::int32_t song = player.currentSong();
     const audio::Song* current = song >= 0 ? player.songAt(std::uint32_t(song)) : nullptr;
     releaseObject(texture_);
+    faded_ = false;
     if (!current || !current->title)
         return;
     const int height = fontHeight();
@@ -146,6 +147,7 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
     else if (fadeOut_ > 0 && remaining < fadeOut_)
         fade = float(remaining) / float(fadeOut_);
     colourTitlePixels(pixels.pointer, bitmapWidth, bitmapHeight, bottomColour_, topColour_, fade);
+    faded_ = fade < 1.0f;
 
     host::gfx::Texture* staging = nullptr;
     if (!createTextTextures(device_, bitmapWidth, bitmapHeight, &texture_, &staging))
@@ -157,7 +159,10 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
 
 void SongNameEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) {
     using namespace host::gfx;
-    if (disk().player.currentSong() != lastSongIndex_ || elapsed < fadeIn_ || remaining < fadeOut_)
+    // A title last rendered faded is rendered once more when no fade runs: otherwise it would keep
+    // the alpha of the last fade frame (nothing at all after a Rebuild, which renders at time 0,
+    // or after frames far apart) until the next song.
+    if (disk().player.currentSong() != lastSongIndex_ || elapsed < fadeIn_ || remaining < fadeOut_ || faded_)
         RenderTitle(elapsed, remaining);
     if (!texture_ || !device_)
         return;

@@ -60,6 +60,7 @@ class SongNameEffect : public Effect {
 
   private:
     std::int32_t lastSongIndex_ = -1;
+    bool faded_ = false; // the texture holds the title with a fade below 1 baked in
     host::gfx::Texture* texture_ = nullptr;
     std::int32_t textPixelWidth_ = 0; // pixels, at least visiblePixelWidth_ once rendered
     host::gfx::VertexBuffer* vertexBuffer_;

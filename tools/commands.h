@@ -27,4 +27,9 @@ int dumpDisk(Arguments arguments);
 // mdtool check ARCHIVE | DISK.yaml: errors and warnings with where they are; 1 when there is an error.
 int checkDiskContent(Arguments arguments);
 
+// mdtool render ARCHIVE --time T [--song N] [--size WxH] [--frames K --every DT] -o FRAME.png:
+// frames drawn off screen as the player would show them, as PNG pictures (FRAME-000.png... for a
+// sequence).
+int renderFrames(Arguments arguments);
+
 } // namespace tools

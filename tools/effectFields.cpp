@@ -182,7 +182,8 @@ constexpr NamedValue kCommands[] = {
 
 constexpr NamedValue kTextFormats[] = {
     {"center", 0x1},     {"right", 0x2},       {"vcenter", 0x4},     {"bottom", 0x8},
-    {"wordbreak", 0x10}, {"singleline", 0x20}, {"expandtabs", 0x40}, {"noprefix", 0x800},
+    {"wordbreak", 0x10}, {"singleline", 0x20}, {"expandtabs", 0x40}, {"noclip", 0x100},
+    {"noprefix", 0x800},
 };
 
 } // namespace

@@ -35,6 +35,10 @@ constexpr Command kCommands[] = {
      3, dumpDisk},
     {"check", "ARCHIVE | DISK.yaml",
      "report the disk's problems as errors and warnings (exit code 1 on an error)", 1, 1, checkDiskContent},
+    {"render", "ARCHIVE --time T -o PNG [options]",
+     "a PNG of the disk at song time T (seconds), drawn off screen as the player shows it; "
+     "--song N, --size WxH, --frames K --every DT (FRAME-000.png...)",
+     1, 13, renderFrames},
 };
 
 void printUsage(std::FILE* out) {

@@ -129,7 +129,7 @@ TEST_F(SongNames, GradientRunsUpwardsOnScreenFromBlueToRed) {
     }
 }
 
-TEST_F(SongNames, FadeIsBakedIntoTheTextureAndKeptAfterTheFadeIn) {
+TEST_F(SongNames, FadeIsBakedIntoTheTextureAndTheTitleEndsOpaque) {
     addSong("I");
     auto* effect = loadTitle(2.0f, 1000);
     auto stem = [&](std::int32_t elapsed) {
@@ -139,7 +139,13 @@ TEST_F(SongNames, FadeIsBakedIntoTheTextureAndKeptAfterTheFadeIn) {
     };
     EXPECT_NEAR(stem(250), 63u, 1) << "alpha trunc(255 x 0.25) over black";
     EXPECT_NEAR(stem(500), 127u, 1);
-    EXPECT_NEAR(stem(5000), 127u, 1) << "not rendered again once the fade-in is over";
+    // The next frame after the fade-in, however late, renders the title opaque once more.
+    EXPECT_EQ(stem(5000), 255u);
+    EXPECT_EQ(stem(6000), 255u);
+    // A rebuild (the display mode changed) renders at time 0, fully faded; the next frame again
+    // shows the title, not nothing until the next song.
+    effect->Rebuild();
+    EXPECT_EQ(stem(7000), 255u);
 }
 
 TEST_F(SongNames, ShowsTheCurrentSongsTitleAndNoneWiderThan8192Pixels) {
