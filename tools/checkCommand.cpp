@@ -5,7 +5,7 @@
 #include "content/ConfigurationWriter.h"
 #include "tools/archiveAccess.h"
 #include "tools/commands.h"
-#include "tools/diskInspection.h"
+#include "tools/diskAudit.h"
 #include "tools/diskLocations.h"
 #include "tools/diskYamlReader.h"
 #include "tools/entryNames.h"

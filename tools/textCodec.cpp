@@ -26,24 +26,6 @@ const std::array<char32_t, 256>& byteCharacters() {
     return table;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Decodes the character at `i`, moving `i` past it; false on malformed UTF-8 (overlong forms,
 // surrogates and values beyond U+10FFFF included).
 bool nextCharacter(std::string_view text, std::size_t& i, char32_t& c) {
@@ -85,7 +67,7 @@ std::string windows1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char byte : text)
-        appendUtf8(out, byteCharacters()[std::uint8_t(byte)]);
+        host::text::appendUtf8(out, byteCharacters()[std::uint8_t(byte)]);
     return out;
 }
 

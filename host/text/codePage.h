@@ -9,6 +9,8 @@
 // LEAVES OUT:   the flags (precomposed, error on invalid characters) and the other code pages.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace host::text {
 
@@ -22,5 +24,12 @@ inline constexpr unsigned CP_THREAD_ACP = 3;
 // returns the characters written, or 0 when they do not fit. Every byte gives one character.
 int MultiByteToWideChar(unsigned codePage, std::uint32_t flags, const char* text, int length, WCHAR* out,
                         int capacity);
+
+// Appends the UTF-8 bytes of the character `c` (at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t c);
+
+// UTF-16 to UTF-8, for the libraries that take UTF-8 (fontconfig, SDL): surrogate pairs are
+// joined, an unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::string utf16ToUtf8(std::u16string_view text);
 
 } // namespace host::text

@@ -1,5 +1,6 @@
 // Fonts: fontconfig matching, FreeType faces and sizes, and the process-wide glyph cache.
 
+#include "host/text/codePage.h"
 #include "host/text/fontCache.h"
 #include "host/text/gdi.h"
 
@@ -118,34 +119,6 @@ FontState& fontState() {
 
 std::atomic<std::uint64_t> renderedGlyphs{0};
 
-std::string toUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD; // a lone surrogate
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // What fontconfig picked for a request.
 struct Match {
     std::string file;
@@ -163,7 +136,7 @@ bool matchFace(FontState& state, std::u16string_view faceName, int weight, bool 
     FcPatternPtr pattern(FcPatternCreate());
     if (!pattern)
         return false;
-    const std::string family = toUtf8(faceName);
+    const std::string family = utf16ToUtf8(faceName);
     if (!family.empty())
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));

@@ -2,6 +2,7 @@
 
 #include "host/window/Window.h"
 
+#include "host/text/codePage.h"
 #include "host/window/user.h"
 
 #include <SDL.h>
@@ -160,34 +161,7 @@ HWND windowFromSdlId(unsigned id) {
 }
 
 std::string toUtf8(const WCHAR* text) {
-    std::string out;
-    if (!text)
-        return out;
-    for (std::size_t i = 0; text[i]; ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD; // an unpaired surrogate
-        }
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
+    return text ? host::text::utf16ToUtf8(text) : std::string();
 }
 
 } // namespace detail

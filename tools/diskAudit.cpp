@@ -1,4 +1,4 @@
-#include "tools/diskInspection.h"
+#include "tools/diskAudit.h"
 
 #include "host/audio/Engine.h"
 #include "host/audio/constants.h"
