@@ -88,17 +88,28 @@ class DiskFolder {
 class PlayerProcess {
   public:
     // Starts "./<name>" in the folder. With `display` false the player runs with no display at all.
-    PlayerProcess(const DiskFolder& folder, bool display = true) : errPath_(folder.path(".stderr")) {
+    // `overrides` ("NAME=value") replace inherited variables; SDL_AUDIODRIVER is "dummy" unless
+    // they name another driver.
+    PlayerProcess(const DiskFolder& folder, bool display = true, const std::vector<std::string>& overrides = {})
+        : errPath_(folder.path(".stderr")) {
         std::vector<std::string> environment;
+        const auto overridden = [&](const std::string& entry) {
+            for (const std::string& override : overrides)
+                if (entry.compare(0, override.find('=') + 1, override, 0, override.find('=') + 1) == 0)
+                    return true;
+            return false;
+        };
         for (char** variable = environ; *variable; ++variable) {
             const std::string entry = *variable;
             if (!display && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
                 continue;
-            if (entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
+            if (entry.rfind("SDL_AUDIODRIVER=", 0) == 0 || overridden(entry))
                 continue;
             environment.push_back(entry);
         }
-        environment.push_back("SDL_AUDIODRIVER=dummy");
+        if (!overridden("SDL_AUDIODRIVER="))
+            environment.push_back("SDL_AUDIODRIVER=dummy");
+        environment.insert(environment.end(), overrides.begin(), overrides.end());
         std::vector<char*> envp;
         for (std::string& entry : environment)
             envp.push_back(entry.data());

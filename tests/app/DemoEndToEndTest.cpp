@@ -1,0 +1,346 @@
+// The finished demo disk under the X server DISPLAY names, driven as a listener would drive it:
+// the window, the display-mode toggle, the buttons of the control bar, the volume slider (heard
+// through SDL's "disk" audio driver, which writes the mixed output to a file) and the credits.
+// Rectangles are those of demo/disk.yaml, in normalised device units.
+
+#include "appTestSupport.h"
+
+#ifdef MD_DEMO_DISK_DIR
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using namespace apptest;
+
+// A rectangle of the drawing area: left x, top y, width, height, in normalised device units.
+struct Rect {
+    float x, y, width, height;
+};
+
+constexpr Rect kTitlePlate{-0.56f, 0.88f, 1.12f, 0.16f};
+constexpr Rect kSlider{0.0156f, -0.715f, 0.5f, 0.111f};
+constexpr Rect kNextButton{-0.191f, -0.66f, 0.125f, 0.2222f};
+constexpr Rect kCreditsButton{0.633f, -0.66f, 0.125f, 0.2222f};
+constexpr Rect kExitButton{0.762f, -0.66f, 0.125f, 0.2222f};
+constexpr Rect kPauseButton{-0.449f, -0.66f, 0.125f, 0.2222f};
+// The scroller's panel, between the title plate and the visualizers (which reach up to y = 0), and
+// the pause sign shown over the sun while paused.
+constexpr Rect kScroller{-0.44f, 0.68f, 0.88f, 0.66f};
+constexpr Rect kPauseSign{-0.09f, 0.36f, 0.18f, 0.32f};
+
+// The title plate's song name is drawn white to pale blue; the plate and the intro's sky have no
+// pixel this bright in all three channels.
+bool isTitleInk(const std::uint8_t* rgb) {
+    return rgb[0] > 0xC0 && rgb[1] > 0xC0 && rgb[2] > 0xC0;
+}
+// The scroller's panel is opaque black; its text is a near-white stroke with black a few pixels
+// to either side, which neither the pictures nor the visualizers' wide bars have.
+bool isPanelBlack(const std::uint8_t* rgb) {
+    return rgb[0] < 0x18 && rgb[1] < 0x18 && rgb[2] < 0x18;
+}
+bool isBright(const std::uint8_t* rgb) {
+    return rgb[0] > 0xA0 && rgb[1] > 0xA0 && rgb[2] > 0xA0;
+}
+
+// A temporary folder holding links to the finished demo disk: its player, archive and music.
+class DemoFolder : public DiskFolder {
+  public:
+    DemoFolder() : DiskFolder("musicdisk") {
+        std::filesystem::remove(path("musicdisk"));
+        std::filesystem::remove(path("music"));
+        for (const char* name : {"musicdisk", "musicdisk.mdp", "music"})
+            std::filesystem::create_symlink(std::string(MD_DEMO_DISK_DIR) + "/" + name, path(name));
+    }
+};
+
+// A screenshot of a rectangle of the root window: 3 bytes (red, green, blue) per pixel.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    [[nodiscard]] bool empty() const { return rgb.empty(); }
+    [[nodiscard]] const std::uint8_t* at(int x, int y) const {
+        return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+    }
+    [[nodiscard]] int count(const std::function<bool(const std::uint8_t*)>& test) const {
+        int found = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                found += test(at(x, y)) ? 1 : 0;
+        return found;
+    }
+    // Bright pixels with panel black four pixels to their left and right: text on the panel.
+    [[nodiscard]] int textStrokes() const {
+        int found = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 4; x + 4 < width; ++x)
+                found +=
+                    isBright(at(x, y)) && isPanelBlack(at(x - 4, y)) && isPanelBlack(at(x + 4, y)) ? 1 : 0;
+        return found;
+    }
+    // Pixels that differ from those of `other` (of the same size).
+    [[nodiscard]] int changedPixels(const Shot& other) const {
+        int changed = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                changed += differs(at(x, y), other.at(x, y)) ? 1 : 0;
+        return changed;
+    }
+    // For each column, whether a pixel in it differs from `other`'s.
+    [[nodiscard]] std::vector<bool> changedColumns(const Shot& other) const {
+        std::vector<bool> changed(std::size_t(width), false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (differs(at(x, y), other.at(x, y)))
+                    changed[std::size_t(x)] = true;
+        return changed;
+    }
+
+  private:
+    // Small differences count: nothing on the screen that stands still changes at all from frame
+    // to frame.
+    static bool differs(const std::uint8_t* a, const std::uint8_t* b) {
+        constexpr int kShades = 5;
+        return std::abs(a[0] - b[0]) > kShades || std::abs(a[1] - b[1]) > kShades ||
+               std::abs(a[2] - b[2]) > kShades;
+    }
+};
+
+// The player's window on the screen: normalised device positions to root pixels, screenshots.
+class DemoWindow {
+  public:
+    explicit DemoWindow(const WindowGeometry& client) : client_(client) {}
+
+    [[nodiscard]] int rootX(float x) const {
+        return client_.x + int(std::lround((x + 1.0f) * 0.5f * float(client_.width)));
+    }
+    [[nodiscard]] int rootY(float y) const {
+        return client_.y + int(std::lround((1.0f - y) * 0.5f * float(client_.height)));
+    }
+    [[nodiscard]] int centreX(const Rect& r) const { return rootX(r.x + r.width * 0.5f); }
+    [[nodiscard]] int centreY(const Rect& r) const { return rootY(r.y - r.height * 0.5f); }
+
+    [[nodiscard]] Shot shoot(const Rect& r) const {
+        Shot shot;
+        const int left = rootX(r.x), top = rootY(r.y);
+        shot.width = rootX(r.x + r.width) - left;
+        shot.height = rootY(r.y - r.height) - top;
+        shot.rgb = screenRegion(left, top, shot.width, shot.height);
+        return shot;
+    }
+
+  private:
+    WindowGeometry client_;
+};
+
+// The left button held down at a root pixel until destroyed. Effects poll the button once per
+// frame, so a test keeps it down until it has seen the press take effect.
+class HeldButton {
+  public:
+    HeldButton(int x, int y) { shell(move(x, y) + " mousedown 1 2>/dev/null"); }
+    ~HeldButton() { shell("xdotool mouseup 1 2>/dev/null"); }
+    HeldButton(const HeldButton&) = delete;
+    HeldButton& operator=(const HeldButton&) = delete;
+
+    void moveTo(int x, int y) const { shell(move(x, y) + " 2>/dev/null"); }
+
+  private:
+    static std::string move(int x, int y) {
+        return "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y);
+    }
+};
+
+// Whether the slider's knob has gone from the right end of the track (where `before` shows it) to
+// near its left end, with the track between unchanged.
+bool knobMovedLeft(const Shot& now, const Shot& before) {
+    if (now.empty() || now.width != before.width)
+        return false;
+    const std::vector<bool> changed = now.changedColumns(before);
+    const auto anyIn = [&](double from, double to) {
+        for (int x = int(from * now.width); x < int(to * now.width); ++x)
+            if (changed[std::size_t(x)])
+                return true;
+        return false;
+    };
+    return anyIn(0.88, 1.0) && anyIn(0.0, 0.25) && !anyIn(0.35, 0.75);
+}
+
+// Loudness (root mean square, in 16-bit sample units) of the last `frames` stereo frames in a
+// file of raw 16-bit samples that is still being written; -1 while it holds fewer.
+double tailLoudness(const std::string& path, std::size_t frames) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff written = in ? std::streamoff(in.tellg()) / 4 * 4 : 0;
+    const std::streamoff wanted = std::streamoff(frames) * 4;
+    if (written < wanted)
+        return -1.0;
+    std::vector<std::int16_t> samples(frames * 2);
+    in.seekg(written - wanted);
+    if (!in.read(reinterpret_cast<char*>(samples.data()), wanted))
+        return -1.0;
+    double sum = 0.0;
+    for (const std::int16_t sample : samples)
+        sum += double(sample) * double(sample);
+    return std::sqrt(sum / double(samples.size()));
+}
+
+class DemoEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!haveDisplay())
+            GTEST_SKIP() << "needs an X server (DISPLAY) with xdotool, xwininfo and ImageMagick";
+        // Out of the way of the window: a pointer left over a button would show its hover look.
+        shell("xdotool mousemove --sync 0 0 2>/dev/null");
+    }
+
+    // Starts the player and waits for its window; false (with the reason recorded) when none shows.
+    [[nodiscard]] bool start(const std::vector<std::string>& environment = {}) {
+        player_ = std::make_unique<PlayerProcess>(folder_, true, environment);
+        window_ = waitForWindow(player_->pid());
+        if (window_ == 0) {
+            ADD_FAILURE() << "no window: " << player_->standardError();
+            return false;
+        }
+        client_ = windowGeometry(window_);
+        return true;
+    }
+
+    // Waits for the main screen, which follows the intro once the first song is six seconds in:
+    // its title plate shows the song's name.
+    [[nodiscard]] bool waitForMainScreen(Shot& title) const {
+        const DemoWindow screen(client_);
+        Shot previous;
+        return eventually(
+            [&] {
+                title = screen.shoot(kTitlePlate);
+                const bool steady = !title.empty() && title.count(isTitleInk) > 100 && !previous.empty() &&
+                                    title.changedPixels(previous) == 0;
+                previous = title;
+                return steady;
+            },
+            20);
+    }
+
+    DemoFolder folder_;
+    std::unique_ptr<PlayerProcess> player_;
+    unsigned long window_ = 0;
+    WindowGeometry client_;
+};
+
+TEST_F(DemoEndToEnd, OpensItsTitledWindowAndQuitsWithEscape) {
+    ASSERT_TRUE(start());
+    EXPECT_EQ(windowName(window_), "Neon Horizon (press alt+enter to toggle fullscreen)");
+    EXPECT_EQ(client_.width, 853);
+    EXPECT_EQ(client_.height, 480);
+    pressKeys(window_, "Escape");
+    EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
+}
+
+TEST_F(DemoEndToEnd, AltEnterCoversTheDesktopAndRestoresTheWindow) {
+    ASSERT_TRUE(start());
+    pressKeys(window_, "alt+Return");
+    EXPECT_TRUE(eventually([&] {
+        const WindowGeometry covering = windowGeometry(window_);
+        return covering.x == 0 && covering.y == 0 && covering.width == 1920 && covering.height == 1080;
+    })) << "the window does not cover the 1920 x 1080 desktop";
+    pressKeys(window_, "alt+Return");
+    EXPECT_TRUE(eventually([&] {
+        const WindowGeometry restored = windowGeometry(window_);
+        return restored.x == client_.x && restored.y == client_.y && restored.width == 853 &&
+               restored.height == 480;
+    })) << "the framed window does not come back in its place at 853 x 480";
+    pressKeys(window_, "Escape");
+    EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
+}
+
+// One run of the player for the buttons: the intro takes six seconds before the bar can be used.
+TEST_F(DemoEndToEnd, CreditsShowsTheScrollerNextChangesTheTitleAndExitQuits) {
+    ASSERT_TRUE(start());
+    const DemoWindow screen(client_);
+    Shot firstTitle;
+    ASSERT_TRUE(waitForMainScreen(firstTitle)) << "the main screen with the song title does not show";
+
+    // Pause shows the pause sign over the sun; pause again (resume) hides it.
+    const Shot sunBefore = screen.shoot(kPauseSign);
+    ASSERT_FALSE(sunBefore.empty());
+    const auto signShown = [&] {
+        const Shot sign = screen.shoot(kPauseSign);
+        return !sign.empty() && sign.changedPixels(sunBefore) > sign.width * sign.height / 2;
+    };
+    {
+        const HeldButton pause(screen.centreX(kPauseButton), screen.centreY(kPauseButton));
+        EXPECT_TRUE(eventually(signShown)) << "the pause sign does not show";
+    }
+    {
+        const HeldButton resume(screen.centreX(kPauseButton), screen.centreY(kPauseButton));
+        EXPECT_TRUE(eventually([&] { return !signShown(); })) << "the pause sign does not go";
+    }
+
+    // Credits: the text rises through the scroller's panel.
+    EXPECT_LT(screen.shoot(kScroller).textStrokes(), 10);
+    { const HeldButton credits(screen.centreX(kCreditsButton), screen.centreY(kCreditsButton)); }
+    EXPECT_TRUE(eventually([&] {
+        const Shot panel = screen.shoot(kScroller);
+        return !panel.empty() && panel.count(isPanelBlack) > panel.width * panel.height / 4 &&
+               panel.textStrokes() > 50;
+    })) << "the scroller's panel and text do not appear";
+
+    {
+        const HeldButton next(screen.centreX(kNextButton), screen.centreY(kNextButton));
+        EXPECT_TRUE(eventually([&] {
+            const Shot title = screen.shoot(kTitlePlate);
+            return !title.empty() && title.count(isTitleInk) > 100 && title.changedPixels(firstTitle) > 100;
+        })) << "the song title does not change after a click on next";
+    }
+
+    const HeldButton exit(screen.centreX(kExitButton), screen.centreY(kExitButton));
+    EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
+}
+
+TEST_F(DemoEndToEnd, DraggingTheSliderLeftMovesTheKnobAndLowersTheVolume) {
+    const std::string output = folder_.path("output.raw");
+    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output}));
+    const DemoWindow screen(client_);
+    Shot title;
+    ASSERT_TRUE(waitForMainScreen(title)) << "the main screen with the song title does not show";
+
+    constexpr std::size_t kHalfSecond = 22050; // frames
+    const double before = tailLoudness(output, kHalfSecond);
+    ASSERT_GT(before, 300.0) << "the song is not heard in " << output;
+    const Shot sliderBefore = screen.shoot(kSlider);
+    ASSERT_FALSE(sliderBefore.empty());
+
+    // The knob rests at the right end (full volume). It is pressed there and dragged to where its
+    // middle stands for a tenth of the volume: the knob is 72 / 64 times half the slider's height
+    // wide, and its left edge runs from the slider's left end to a knob width short of its right.
+    const float knobWidth = 72.0f / 64.0f * kSlider.height * 0.5f;
+    const int y = screen.centreY(kSlider);
+    const auto knobMiddleAt = [&](float value) {
+        return screen.rootX(kSlider.x + knobWidth * 0.5f + (kSlider.width - knobWidth) * value);
+    };
+    {
+        const HeldButton drag(knobMiddleAt(0.99f), y);
+        drag.moveTo(knobMiddleAt(0.5f), y);
+        drag.moveTo(knobMiddleAt(0.1f), y);
+        EXPECT_TRUE(eventually([&] { return knobMovedLeft(screen.shoot(kSlider), sliderBefore); }))
+            << "the knob does not follow the pointer to the left";
+    }
+
+    double after = -1.0;
+    EXPECT_TRUE(eventually([&] {
+        after = tailLoudness(output, kHalfSecond);
+        return after >= 0.0 && after < before * 0.3;
+    })) << "the output is no quieter: "
+        << before << " before the drag, " << after << " after";
+
+    // Released, the knob shows the volume now set.
+    EXPECT_TRUE(knobMovedLeft(screen.shoot(kSlider), sliderBefore)) << "the knob springs back";
+    pressKeys(window_, "Escape");
+    EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
+}
+
+} // namespace
+
+#endif
