@@ -226,6 +226,10 @@ class Inspector {
             if (const auto* button = std::get_if<content::ButtonEffectRecord>(&effect))
                 if (button->command == kCommandRaiseSignal)
                     raisedSignals_.insert(button->argument);
+            if (const auto* toggled = std::get_if<content::ToggledImageEffectRecord>(&effect))
+                ++signalListeners_[toggled->signal];
+            if (const auto* scroller = std::get_if<content::VerticalScrollerEffectRecord>(&effect))
+                ++signalListeners_[scroller->signal];
         });
     }
 
@@ -238,6 +242,11 @@ class Inspector {
             report(Severity::Warning, place, where,
                    "no button raises signal " + std::to_string(signal) + " (command: signal, argument: " +
                        std::to_string(signal) + "): the " + what + " is never shown");
+        else if (const int listeners = signalListeners_[signal]; listeners > 1)
+            report(Severity::Warning, place, where,
+                   std::to_string(listeners) + " effects wait on signal " + std::to_string(signal) +
+                       ": a raised signal goes to the first of them that is drawn, the others miss it "
+                       "(give each its own signal, and a button for each)");
     }
 
     void checkEffectRelations(const content::EffectRecord& effect, const DiskPlace& place,
@@ -314,6 +323,7 @@ class Inspector {
     const content::DiskDescription& disk_;
     std::vector<Finding> findings_;
     std::set<std::int32_t> raisedSignals_;
+    std::map<std::int32_t, int> signalListeners_; // toggled images and scrollers per signal
     std::map<std::string, std::string> fontProblems_;
 };
 

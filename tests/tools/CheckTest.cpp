@@ -107,6 +107,30 @@ TEST_F(CheckTest, ReportsEachKindOfProblemWithItsPlaceAndFailsOnErrors) {
     EXPECT_TRUE(contains(out, "11 errors, 5 warnings")) << out;
 }
 
+TEST_F(CheckTest, WarnsWhenEffectsShareTheSignalTheyWaitOn) {
+    DiskDescription disk;
+    disk.textures = {"ok.bmp"};
+    LayerRecord layer;
+    ButtonEffectRecord credits;
+    credits.command = 7;
+    credits.argument = 1;
+    layer.effects.emplace_back(credits);
+    ToggledImageEffectRecord backdrop;
+    backdrop.signal = 1;
+    layer.effects.emplace_back(backdrop);
+    VerticalScrollerEffectRecord scroller;
+    scroller.text = "Credits";
+    scroller.fontName = "Liberation Sans";
+    scroller.signal = 1;
+    layer.effects.emplace_back(scroller);
+    disk.scenes = {{{layer}}};
+    writeArchive("disk.mdp", disk, {{"ok.bmp", toBytes(bmpImage())}});
+    const Result check = mdtool({"check", "disk.mdp"});
+    EXPECT_EQ(check.exitCode, 0) << "a warning only";
+    for (const char* effect : {"effect 1 (ToggledImageEffect)", "effect 2 (VerticalScrollerEffect)"})
+        EXPECT_TRUE(contains(check.out, std::string(effect) + ": 2 effects wait on signal 1")) << check.out;
+}
+
 TEST_F(CheckTest, ReportsSongScenesWithoutASongAndUnreadableRecords) {
     DiskDescription disk;
     disk.songs = {{"a.mod", "A", false, 0}};
