@@ -131,6 +131,7 @@ bool videoAvailable() {
         if (driver && (!requested || !*requested) &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
              std::strcmp(driver, "evdev") == 0)) {
+            std::fprintf(stderr, "warning: no display: only SDL's invisible '%s' video driver started\n", driver);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }

@@ -52,8 +52,10 @@ class XServer {
         }
         const int number = 700 + int(getpid() % 200); // unlikely to collide with parallel runs
         const std::string name = ":" + std::to_string(number);
-        const char* arguments[] = {"Xvfb",         name.c_str(), "-screen", "0",
-                                   "1920x1080x24", "-nolisten",  "tcp",     nullptr};
+        // -noreset: an X server resets when its last client leaves, and drops whoever connects
+        // during the reset.
+        const char* arguments[] = {"Xvfb", name.c_str(), "-screen", "0",         "1920x1080x24",
+                                   "-nolisten", "tcp",   "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
