@@ -245,6 +245,12 @@ TEST_F(DemoEndToEnd, AltEnterCoversTheDesktopAndRestoresTheWindow) {
         const WindowGeometry covering = windowGeometry(window_);
         return covering.x == 0 && covering.y == 0 && covering.width == 1920 && covering.height == 1080;
     })) << "the window does not cover the 1920 x 1080 desktop";
+    // A toggle asked for while one is still being carried out is dropped (the request is cleared
+    // when the toggle ends), and with the demo's many effects to rebuild a slow machine takes a
+    // while: wait until the intro's sky shows in both top corners of the desktop, then a little.
+    EXPECT_TRUE(eventually([] { return screenPixel(40, 40) != 0 && screenPixel(1880, 40) != 0; }))
+        << "the covering window shows no picture";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     pressKeys(window_, "alt+Return");
     EXPECT_TRUE(eventually([&] {
         const WindowGeometry restored = windowGeometry(window_);
