@@ -13,6 +13,7 @@
 #include "effects/TextureCache.h"
 #include "effects/VerticalScrollerEffect.h"
 #include "effects/textBitmap.h"
+#include "offscreenDevice.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
 #include "host/text/gdi.h"
@@ -62,22 +63,8 @@ struct Record {
 class ScrollerFrame {
   public:
     bool create(text::UINT format) {
-        direct3d_ = gfx::direct3DCreateOffscreen();
-        if (!direct3d_)
+        if (!benchsupport::createOffscreenDevice(kWidth, kHeight, direct3d_, device_))
             return false;
-        gfx::D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = kWidth;
-        parameters.BackBufferHeight = kHeight;
-        parameters.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        parameters.Windowed = 1;
-        if (direct3d_->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr, 0x44, &parameters,
-                                    &device_) != gfx::D3D_OK)
-            return false;
-        device_->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
-        device_->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-        device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
-        device_->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-        device_->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
         device_->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
         device_->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
         device_->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_LINEAR);

@@ -23,6 +23,8 @@
 #include "vfs/MemoryStream.h"
 #include "vfs/ZipArchive.h"
 
+#include "offscreenDevice.h"
+
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <stdlib.h>
@@ -161,25 +163,7 @@ class VisualizerScene {
     }
 
   private:
-    bool createDevice() {
-        direct3d_ = gfx::direct3DCreateOffscreen();
-        if (!direct3d_)
-            return false;
-        gfx::D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = kWidth;
-        parameters.BackBufferHeight = kHeight;
-        parameters.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-        parameters.Windowed = 1;
-        if (direct3d_->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr, 0x44, &parameters,
-                                    &device_) != gfx::D3D_OK)
-            return false;
-        device_->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
-        device_->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-        device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
-        device_->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-        device_->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-        return true;
-    }
+    bool createDevice() { return benchsupport::createOffscreenDevice(kWidth, kHeight, direct3d_, device_); }
 
     std::filesystem::path folder_;
     std::filesystem::path previous_;

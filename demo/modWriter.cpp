@@ -56,12 +56,8 @@ std::vector<std::uint8_t> writeMod(const TrackerSong& song) {
                      song.name.c_str());
         return {};
     }
-    for (int pattern : song.order)
-        if (pattern < 0 || std::size_t(pattern) >= song.patterns.size()) {
-            std::fprintf(stderr, "%s: the order names pattern %d, which does not exist\n", song.name.c_str(),
-                         pattern);
-            return {};
-        }
+    if (!orderNamesPatterns(song))
+        return {};
     if (song.speed != 6 || song.tempo != 125) {
         std::fprintf(stderr,
                      "%s: a four-channel module starts at speed 6 and tempo 125; change them with "

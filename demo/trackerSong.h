@@ -7,6 +7,7 @@
 // format's notes through each instrument's base pitch.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,5 +82,17 @@ std::vector<std::uint8_t> writeXm(const TrackerSong& song);
 // period 214, the C that opens the format's highest octave. Samples for writeMod are made at this
 // rate, so a base pitch can be played two octaves down and eleven semitones up.
 inline constexpr double kModBaseRate = 7093789.2 / (214 * 2);
+
+// True when every entry of the order names an existing pattern; otherwise says which does not,
+// on standard error.
+inline bool orderNamesPatterns(const TrackerSong& song) {
+    for (int pattern : song.order)
+        if (pattern < 0 || std::size_t(pattern) >= song.patterns.size()) {
+            std::fprintf(stderr, "%s: the order names pattern %d, which does not exist\n", song.name.c_str(),
+                         pattern);
+            return false;
+        }
+    return true;
+}
 
 } // namespace demo

@@ -167,12 +167,8 @@ std::vector<std::uint8_t> writeXm(const TrackerSong& song) {
                      song.name.c_str());
         return {};
     }
-    for (int pattern : song.order)
-        if (pattern < 0 || std::size_t(pattern) >= song.patterns.size()) {
-            std::fprintf(stderr, "%s: the order names pattern %d, which does not exist\n", song.name.c_str(),
-                         pattern);
-            return {};
-        }
+    if (!orderNamesPatterns(song))
+        return {};
     Bytes file;
     file.text("Extended Module: ", 17);
     file.text(song.name, 20);
