@@ -122,6 +122,20 @@ ViewTable& viewTable() {
     return table;
 }
 
+// Ends the file at `bytes` unless a live view reaches past that point (its reader would fault).
+// The caller holds the table's lock, so no view can appear between the check and the cut.
+bool cutOutsideViewsLocked(const ViewTable& table, int descriptor, const struct stat& status,
+                           std::uint64_t bytes) {
+    for (const View& view : table.views) {
+        if (view.device == status.st_dev && view.inode == status.st_ino &&
+            view.offset + view.length > bytes) {
+            errno = EBUSY;
+            return false;
+        }
+    }
+    return truncateRetrying(descriptor, bytes);
+}
+
 } // namespace
 
 FileDescriptor openFile(const char* path, const FileOpenOptions& options) {
@@ -148,8 +162,13 @@ FileDescriptor openFile(const char* path, const FileOpenOptions& options) {
     if (!takeShareLock(file.get(), options.exclusive))
         return {};
     if (options.creation == FileCreation::CreateOrTruncate && S_ISREG(status.st_mode) &&
-        status.st_size != 0 && !truncateRetrying(file.get(), 0))
-        return {};
+        status.st_size != 0) {
+        // Cutting a file under a live view of it is refused, as for setFileSize.
+        ViewTable& table = viewTable();
+        std::lock_guard<std::mutex> hold(table.mutex);
+        if (!cutOutsideViewsLocked(table, file.get(), status, 0))
+            return {};
+    }
     return file;
 }
 
@@ -198,14 +217,7 @@ bool setFileSize(int descriptor, std::uint64_t bytes) {
         return false;
     ViewTable& table = viewTable();
     std::lock_guard<std::mutex> hold(table.mutex);
-    for (const View& view : table.views) {
-        if (view.device == status.st_dev && view.inode == status.st_ino &&
-            view.offset + view.length > bytes) {
-            errno = EBUSY;
-            return false;
-        }
-    }
-    return truncateRetrying(descriptor, bytes);
+    return cutOutsideViewsLocked(table, descriptor, status, bytes);
 }
 
 FileDescriptor duplicateDescriptor(int descriptor) {

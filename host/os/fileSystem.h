@@ -30,7 +30,8 @@ namespace host::os {
 enum class FileAccess : std::uint8_t { Read, ReadWrite };
 enum class FileCreation : std::uint8_t {
     OpenExisting,
-    CreateOrTruncate, // an existing file is cut to 0 bytes, after its lock is held
+    CreateOrTruncate, // an existing file is cut to 0 bytes, after its lock is held; the open
+                      // fails (EBUSY) while a live view of the file exists
 };
 
 struct FileOpenOptions {

@@ -1,0 +1,93 @@
+#include "host/os/fileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using host::os::FileAccess;
+using host::os::FileCreation;
+using host::os::FileOpenOptions;
+
+// A fresh directory of the test's own under /tmp, removed with everything in it at the end.
+struct ScratchDir {
+    ScratchDir() {
+        char pattern[] = "/tmp/fstest-XXXXXX";
+        if (::mkdtemp(pattern))
+            path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+std::uint64_t sizeOnDisk(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : UINT64_MAX;
+}
+
+TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.path + "/mapped.dat";
+    const std::uint64_t bytes = 2 * host::os::viewAlignment();
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'm');
+
+    FileOpenOptions readOnly;
+    host::os::FileDescriptor reader = host::os::openFile(path.c_str(), readOnly);
+    ASSERT_TRUE(reader);
+    const auto* view = static_cast<const char*>(host::os::mapFileView(reader.get(), 0, 0));
+    ASSERT_NE(view, nullptr);
+
+    FileOpenOptions create;
+    create.access = FileAccess::ReadWrite;
+    create.creation = FileCreation::CreateOrTruncate;
+    errno = 0;
+    EXPECT_FALSE(host::os::openFile(path.c_str(), create)) << "the cut would fault the view's readers";
+    EXPECT_EQ(errno, EBUSY);
+    ASSERT_EQ(sizeOnDisk(path), bytes) << "the file is left whole";
+    EXPECT_EQ(view[bytes - 1], 'm') << "the view still reads";
+
+    FileOpenOptions other = create;
+    other.creation = FileCreation::OpenExisting;
+    EXPECT_TRUE(host::os::openFile(path.c_str(), other)) << "an open that does not cut is fine";
+
+    EXPECT_TRUE(host::os::unmapFileView(view));
+    EXPECT_TRUE(host::os::openFile(path.c_str(), create)) << "no view left";
+    EXPECT_EQ(sizeOnDisk(path), 0u);
+}
+
+TEST(FileSystem, ViewsOfOtherFilesDoNotStopCreateOrTruncate) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string mapped = dir.path + "/mapped.dat";
+    const std::string other = dir.path + "/other.dat";
+    std::ofstream(mapped, std::ios::binary) << std::string(100, 'm');
+    std::ofstream(other, std::ios::binary) << std::string(100, 'o');
+
+    host::os::FileDescriptor reader = host::os::openFile(mapped.c_str(), FileOpenOptions{});
+    ASSERT_TRUE(reader);
+    const void* view = host::os::mapFileView(reader.get(), 0, 0);
+    ASSERT_NE(view, nullptr);
+    FileOpenOptions create;
+    create.access = FileAccess::ReadWrite;
+    create.creation = FileCreation::CreateOrTruncate;
+    EXPECT_TRUE(host::os::openFile(other.c_str(), create));
+    EXPECT_EQ(sizeOnDisk(other), 0u);
+    EXPECT_TRUE(host::os::unmapFileView(view));
+}
+
+} // namespace
