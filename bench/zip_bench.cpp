@@ -1,8 +1,10 @@
 // Reading 64 MiB archive entries through the library against the plain ways of getting the same
 // bytes: a deflated entry through openEntry and a 32768-byte buffered channel against one-shot
-// zlib inflation in memory, and a stored entry against a pread loop over the file.
+// zlib inflation in memory, and a stored entry against a pread loop over the file. Also readLine
+// over a deflated frame list whose lines end in a bare CR, which steps back one byte per line.
 
 #include "vfs/BufferedChannel.h"
+#include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
 #include <benchmark/benchmark.h>
@@ -193,11 +195,58 @@ void BM_StoredEntryPreadLoop(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * kEntryBytes));
 }
 
+constexpr int kFrameListLines = 5000;
+
+// A deflated frame list of kFrameListLines lines ended by a bare CR, written by the library's own
+// writer into a file of its own.
+struct FrameListArchive {
+    std::string path;
+
+    FrameListArchive() {
+        std::string text;
+        for (int i = 0; i < kFrameListLines; ++i)
+            text += "frames/frame" + std::to_string(i) + ".png\r";
+        char name[] = "/tmp/zip_bench_lines_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0)
+            std::abort();
+        close(fd);
+        path = name;
+        vfs::ZipArchive archive;
+        if (!archive.create(path.c_str()) || !archive.addMemory(text.data(), text.size(), "frames.txt", 1, 0))
+            std::abort();
+    }
+    ~FrameListArchive() { std::remove(path.c_str()); }
+};
+
+void BM_ReadLineOverCrOnlyDeflatedEntry(benchmark::State& state) {
+    static FrameListArchive fixture;
+    vfs::channelSettings() = {vfs::makeBufferedChannel, kReadBytes, kReadBytes};
+    vfs::ZipArchive archive;
+    if (!archive.open(fixture.path.c_str(), 'r') || archive.entryCount() != 1) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    for (auto _ : state) {
+        vfs::Stream* stream = archive.openEntry(*archive.entryAt(0));
+        char line[vfs::kLineBufferBytes];
+        int lines = 0;
+        while (stream->readLine(line) >= 0)
+            ++lines;
+        if (lines != kFrameListLines)
+            state.SkipWithError("wrong line count");
+        stream->close();
+        delete stream;
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrameListLines);
+}
+
 } // namespace
 
 BENCHMARK(BM_DeflatedEntryThroughOpenEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflatedEntryOneShotInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredEntryThroughOpenEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredEntryPreadLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLineOverCrOnlyDeflatedEntry)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

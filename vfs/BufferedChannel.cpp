@@ -85,4 +85,13 @@ bool BufferedChannel::eof() { return stream_->eof() && unread() == 0; }
 
 std::uint64_t BufferedChannel::tell() { return stream_->tell() - unread() + writeFill_; }
 
+bool BufferedChannel::stepBack(std::uint32_t count) {
+    // Emptying the buffer puts the cursor at its start, and reads that bypass it leave it there:
+    // what lies before the cursor was always delivered last, right before the current position.
+    if (!readBuffer_ || std::uint32_t(windowCursor_ - readBuffer_) < count)
+        return false;
+    windowCursor_ -= count;
+    return true;
+}
+
 } // namespace vfs

@@ -17,6 +17,8 @@ class BufferedChannel final : public StreamChannel {
     void sync(bool discardRead, bool flushWrite) override;
     [[nodiscard]] bool eof() override;
     [[nodiscard]] std::uint64_t tell() override;
+    // Served from the read buffer: the bytes before the window's cursor are the latest consumed.
+    [[nodiscard]] bool stepBack(std::uint32_t count) override;
 
     [[nodiscard]] std::uint32_t readBufferBytes() const { return readBufferBytes_; }
     [[nodiscard]] std::uint32_t writeBufferBytes() const { return writeBufferBytes_; }

@@ -231,8 +231,10 @@ std::int32_t Stream::readLine(char* buffer) {
         if (byte == '\r') {
             lineEnded = true;
             std::uint8_t next;
-            // A CR alone ends the line too: give back the byte after it (lost if not seekable).
-            if (channel_->read(&next, 1) == 1 && next != '\n' && isSeekable()) {
+            // A CR alone ends the line too: give back the byte after it (lost if not seekable),
+            // from the channel's read-ahead where it can, since moving the stream back may cost
+            // far more (an inflated entry starts over).
+            if (channel_->read(&next, 1) == 1 && next != '\n' && isSeekable() && !channel_->stepBack(1)) {
                 channel_->sync(true, true);
                 seek(-1, 'c');
             }

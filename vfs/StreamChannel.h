@@ -42,6 +42,10 @@ class StreamChannel : public platform::HeapObject {
     [[nodiscard]] virtual bool eof() = 0;
     // Position as the user sees it, in bytes.
     [[nodiscard]] virtual std::uint64_t tell() = 0;
+    // Moves the user's position back over `count` bytes just read, when the channel still holds
+    // them, without moving the stream; false (nothing done) otherwise. For streams where a seek
+    // back is dear: an inflated entry starts over from its first byte.
+    [[nodiscard]] virtual bool stepBack(std::uint32_t /*count*/) { return false; }
 
     // Binds the channel to the stream it serves; called once, before any transfer.
     void bindStream(Stream& stream) { stream_ = &stream; }

@@ -26,19 +26,6 @@ struct MemoryArchive {
     bool opened = false;
 };
 
-// The whole data of entry `name`, read through openEntry.
-std::string entryData(ZipArchive& archive, const char* name) {
-    const std::int32_t index = archive.findEntry(name);
-    if (index < 0)
-        return "<missing>";
-    std::unique_ptr<Stream> stream(archive.openEntry(*archive.entryAt(std::uint32_t(index))));
-    if (!stream)
-        return "<not opened>";
-    std::string data = readAll(*stream, 777);
-    stream->close();
-    return data;
-}
-
 } // namespace
 
 TEST(ZipArchive, FindsEntriesIgnoringAsciiCaseAndTakingBackslashesForSlashes) {

@@ -5,6 +5,7 @@
 #include "testFiles.h"
 #include "testStreams.h"
 #include "vfs/Stream.h"
+#include "vfs/ZipArchive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -150,41 +151,47 @@ inline BuiltArchive buildZip(const std::vector<BuiltEntry>& entries, const std::
     return archive;
 }
 
-// A seekable, writable file in memory that grows as it is written; clones share the bytes.
+// A seekable, writable file in memory that grows as it is written; clones share the bytes and
+// the count of bytes read. A direct channel unless other mode flags are given.
 class StringStream final : public Stream {
   public:
-    explicit StringStream(std::string bytes = {}, bool cloneable = true)
-        : StringStream(std::make_shared<std::string>(std::move(bytes)), cloneable) {}
-    StringStream(std::shared_ptr<std::string> bytes, bool cloneable)
-        : Stream(kModeDirectChannel), bytes_(std::move(bytes)), cloneable_(cloneable) {
-        stateFlags_ = kStateSeekable;
-    }
+    explicit StringStream(std::string bytes = {}, bool cloneable = true,
+                          std::uint32_t modeFlags = kModeDirectChannel)
+        : StringStream(std::make_shared<Shared>(Shared{std::move(bytes), 0}), cloneable, modeFlags) {}
     ~StringStream() override { prepareReopen(); }
 
     std::uint32_t kind() const override { return 77; }
-    Stream* clone(std::uint32_t) override { return cloneable_ ? new StringStream(bytes_, true) : nullptr; }
+    Stream* clone(std::uint32_t) override {
+        return cloneable_ ? new StringStream(shared_, true, kModeDirectChannel) : nullptr;
+    }
     bool isOpen() const override { return true; }
     bool eof() const override { return eof_; }
     void close() override {}
     std::uint32_t rawRead(void* buffer, std::uint32_t count) override {
-        const std::size_t left = position_ < bytes_->size() ? bytes_->size() - position_ : 0;
+        std::string& bytes = shared_->bytes;
+        const std::size_t left = position_ < bytes.size() ? bytes.size() - position_ : 0;
         eof_ = count > left;
         const std::size_t n = std::min<std::size_t>(count, left);
-        bytes_->copy(static_cast<char*>(buffer), n, position_);
+        bytes.copy(static_cast<char*>(buffer), n, position_);
         position_ += n;
+        shared_->bytesRead += n;
         return std::uint32_t(n);
     }
     std::uint32_t rawWrite(const void* buffer, std::uint32_t count) override {
-        if (bytes_->size() < position_ + count)
-            bytes_->resize(position_ + count);
-        bytes_->replace(position_, count, static_cast<const char*>(buffer), count);
+        ++rawWrites_;
+        if (failingWrite_ != 0 && --failingWrite_ == 0)
+            return 0; // as a write that meets a device error: nothing moves
+        std::string& bytes = shared_->bytes;
+        if (bytes.size() < position_ + count)
+            bytes.resize(position_ + count);
+        bytes.replace(position_, count, static_cast<const char*>(buffer), count);
         position_ += count;
         return count;
     }
     bool seek(std::int64_t offset, char whence) override {
         const std::int64_t base = whence == 's'   ? 0
                                   : whence == 'c' ? std::int64_t(position_)
-                                                  : std::int64_t(bytes_->size());
+                                                  : std::int64_t(shared_->bytes.size());
         if (whence != 's' && whence != 'c' && whence != 'e')
             return false;
         if (offset < -base)
@@ -195,18 +202,48 @@ class StringStream final : public Stream {
     }
     std::uint64_t tell() const override { return position_; }
     bool truncate() override {
-        bytes_->resize(position_);
+        shared_->bytes.resize(position_);
         return true;
     }
 
-    const std::string& bytes() const { return *bytes_; }
+    const std::string& bytes() const { return shared_->bytes; }
+    // Bytes delivered by raw reads of this stream and all its clones.
+    std::uint64_t bytesRead() const { return shared_->bytesRead; }
+    // Raw writes of this stream so far, failed ones included.
+    std::uint32_t rawWrites() const { return rawWrites_; }
+    // The n-th raw write from now (1: the next one) moves nothing; 0: none fails.
+    void failRawWrite(std::uint32_t n) { failingWrite_ = n; }
 
   private:
-    std::shared_ptr<std::string> bytes_;
+    struct Shared {
+        std::string bytes;
+        std::uint64_t bytesRead;
+    };
+    StringStream(std::shared_ptr<Shared> shared, bool cloneable, std::uint32_t modeFlags)
+        : Stream(modeFlags), shared_(std::move(shared)), cloneable_(cloneable) {
+        stateFlags_ = kStateSeekable;
+    }
+
+    std::shared_ptr<Shared> shared_;
     bool cloneable_;
     std::size_t position_ = 0;
     bool eof_ = false;
+    std::uint32_t rawWrites_ = 0;
+    std::uint32_t failingWrite_ = 0;
 };
+
+// The whole data of entry `name`, read through openEntry.
+inline std::string entryData(ZipArchive& archive, const char* name) {
+    const std::int32_t index = archive.findEntry(name);
+    if (index < 0)
+        return "<missing>";
+    std::unique_ptr<Stream> stream(archive.openEntry(*archive.entryAt(std::uint32_t(index))));
+    if (!stream)
+        return "<not opened>";
+    std::string data = readAll(*stream, 777);
+    stream->close();
+    return data;
+}
 
 inline bool haveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
