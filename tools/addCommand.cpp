@@ -51,9 +51,16 @@ int addEntry(Arguments arguments) {
         return fail("cannot read '%s': %s", file, std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         return fail("cannot read '%s': not a regular file", file);
-    if (status.st_size > 0xFFFFFFFF)
-        return fail("cannot add '%s': larger than 4 GiB, which a ZIP archive without extensions cannot hold",
-                    file);
+    // 0xFFFFFFFF itself marks a ZIP64 size: the largest entry is one byte less.
+    if (status.st_size >= 0xFFFFFFFF)
+        return fail("cannot add '%s': %lld bytes, and a ZIP archive without extensions holds at most "
+                    "4294967294 bytes in an entry",
+                    file, static_cast<long long>(status.st_size));
+    // The writer would read the archive while it writes over its end.
+    struct stat archiveStatus {};
+    if (::stat(path, &archiveStatus) == 0 && archiveStatus.st_dev == status.st_dev &&
+        archiveStatus.st_ino == status.st_ino)
+        return fail("cannot add '%s' to archive '%s': it is the archive itself", file, path);
 
     vfs::ZipArchive archive;
     bool created = false;

@@ -29,6 +29,7 @@ bool CodecFilter::allocateWorkBuffer() {
     workPosition_ = 0;
     workFill_ = 0;
     inputEnded_ = false;
+    writeFailed_ = false;
     return work_ != nullptr;
 }
 
@@ -78,6 +79,7 @@ bool CodecFilter::drainWorkBuffer() {
     }
     std::memmove(work_, work_ + written, workFill_ - written);
     workFill_ -= written;
+    writeFailed_ = true;
     return false;
 }
 
@@ -105,7 +107,9 @@ bool CodecFilter::onDetachWriter() {
     if (!flushed)
         codec_->endCompress(none, noSpace);
     freeWorkBuffer();
-    return flushed;
+    // A short write earlier in the pass left the caller with fewer bytes consumed; the pass is
+    // still not whole.
+    return flushed && !writeFailed_;
 }
 
 std::uint32_t CodecFilter::read(void* buffer, std::uint32_t count) {

@@ -26,7 +26,8 @@ class CodecFilter final : public StreamFilter {
     bool onAttachWriter() override;
     // Abandon the decompression pass.
     bool onDetachReader() override;
-    // Finish the compression pass, writing the rest through the chain; false on a short write.
+    // Finish the compression pass, writing the rest through the chain; false on a short write,
+    // now or earlier in the pass.
     bool onDetachWriter() override;
     // Bytes inflated into `buffer`; 0 once the compressed data has ended or proved corrupt.
     std::uint32_t read(void* buffer, std::uint32_t count) override;
@@ -52,6 +53,7 @@ class CodecFilter final : public StreamFilter {
     std::uint32_t workPosition_ = 0; // bytes of the work buffer consumed (reading)
     std::uint32_t workFill_ = 0;     // bytes of the work buffer filled
     bool inputEnded_ = false;        // reading: the compressed data ended or failed
+    bool writeFailed_ = false;       // writing: a write down the chain fell short in this pass
 };
 
 } // namespace vfs

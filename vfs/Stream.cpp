@@ -113,21 +113,23 @@ bool Stream::attachWriter(StreamFilter& filter) {
     return attachFilter(filter, writerFilters_, &StreamFilter::onAttachWriter);
 }
 
-void Stream::detach(StreamFilter& filter) {
+bool Stream::detach(StreamFilter& filter) {
     Stream* host = filter.host_;
     if (!host)
-        return;
+        return true;
+    bool finished;
     if (host->readerFilters_.contains(&filter)) {
-        filter.onDetachReader();
+        finished = filter.onDetachReader();
         host->readerFilters_.remove(&filter);
         host->rebuildReaderChain();
     } else {
         host->channel_->sync(false, true);
-        filter.onDetachWriter(); // flushes the filter's remaining output down the chain
+        finished = filter.onDetachWriter(); // flushes the filter's remaining output down the chain
         host->writerFilters_.remove(&filter);
         host->rebuildWriterChain();
     }
     filter.host_ = nullptr;
+    return finished;
 }
 
 void Stream::forgetFilter(StreamFilter& filter) {

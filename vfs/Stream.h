@@ -84,7 +84,9 @@ class Stream : public platform::HeapObject {
     std::int32_t readLine(char* buffer);
     bool attachReader(StreamFilter& filter);
     bool attachWriter(StreamFilter& filter);
-    void detach(StreamFilter& filter);
+    // Takes the filter out of its host's chain; the answer of its detach hook (false when a
+    // writer's last bytes did not all reach the stream). A filter without a host: true.
+    bool detach(StreamFilter& filter);
     void detachAllReaders();
     void detachAllWriters();
     // Switches asynchronous mode (streams with kStateCanAsync only).

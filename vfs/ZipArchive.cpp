@@ -10,6 +10,7 @@
 #include "vfs/paths.h"
 #include "vfs/zipFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -27,10 +28,13 @@ constexpr std::uint32_t kRecordNameLength = 24;
 constexpr std::uint32_t kRecordExtraLength = 26;
 constexpr std::uint32_t kRecordCommentLength = 28;
 
-// The most a ZIP file's 32-bit sizes and offsets can express.
-constexpr std::uint64_t kMaxFileBytes = UINT32_MAX;
-// Entry counts of the end record are 16-bit.
-constexpr std::uint32_t kMaxEntries = 0xFFFF;
+// The largest size or offset a 32-bit field of the format holds: readers take 0xFFFFFFFF as the
+// mark of a ZIP64 field.
+constexpr std::uint64_t kLargestField = UINT32_MAX - 1;
+// Entry counts of the end record are 16-bit, and 0xFFFF is the ZIP64 mark there.
+constexpr std::uint32_t kMaxEntries = 0xFFFE;
+// Bytes addFile moves from its source at a time.
+constexpr std::uint32_t kCopyPieceBytes = 65536;
 // Longest name addFile derives from a URL, in bytes.
 constexpr std::uint32_t kMaxDerivedNameBytes = 255;
 
@@ -56,6 +60,31 @@ char foldAscii(char c) {
 
 bool writeAll(Stream& stream, const void* buffer, std::uint32_t count) {
     return stream.channel().write(buffer, count) == count;
+}
+
+// Pushes the channel's pending bytes to the stream; true when they all arrived, that is when the
+// stream's position is `expected`. A buffered write that fails shows only here.
+bool flushedTo(Stream& stream, std::uint64_t expected) {
+    stream.channel().sync(false, true);
+    return stream.channel().tell() == expected;
+}
+
+// Copies exactly `bytes` from `source` into `destination`: a source that grows while it is read
+// (the archive itself, a file another program appends to) yields what it held when measured.
+// False when the source delivers fewer bytes or the destination takes fewer.
+bool copyMeasured(Stream& destination, Stream& source, std::uint64_t bytes) {
+    void* piece = platform::memAlloc(kCopyPieceBytes, platform::kTagRaw);
+    if (!piece)
+        return false;
+    bool copied = true;
+    while (copied && bytes > 0) {
+        const auto want = std::uint32_t(std::min<std::uint64_t>(bytes, kCopyPieceBytes));
+        const std::uint32_t got = source.channel().read(piece, want);
+        copied = got == want && destination.channel().write(piece, got) == got;
+        bytes -= got;
+    }
+    platform::memFree(piece);
+    return copied;
 }
 
 } // namespace
@@ -404,6 +433,8 @@ bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& recor
         ++count;
     }
     const std::uint64_t directoryEnd = stream.channel().tell();
+    // An offset or a size that does not fit its field would make the archive a ZIP64 one.
+    written = written && centralOffset_ <= kLargestField && directoryEnd - centralOffset_ <= kLargestField;
     std::uint8_t endRecord[kZipEndRecordBytes];
     storeLe32(endRecord, kZipEndSignature);
     storeLe16(endRecord + 4, 0);
@@ -448,8 +479,10 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     UrlStream source;
     if (!openUrl(url, source, 'r'))
         return false;
+    // What the fields must hold and can be known now is checked before anything is written; the
+    // compressed size, and so where the directory lands, only after the data.
     const std::uint64_t sourceBytes = source.size();
-    if (sourceBytes > kMaxFileBytes || centralOffset_ > kMaxFileBytes)
+    if (sourceBytes > kLargestField || centralOffset_ > kLargestField - kZipLocalHeaderBytes - nameLength)
         return false;
 
     Stream& stream = *archive_;
@@ -468,16 +501,19 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     codec.setWindowBits(-15);
     Crc32 crc;
     CodecFilter deflater(&codec, &crc);
+    // Attaching the deflater flushes the header and the name: the position then shows whether they
+    // arrived.
     bool written = moveTo(stream, headerOffset) && writeAll(stream, header, kZipLocalHeaderBytes) &&
-                   writeAll(stream, name, std::uint32_t(nameLength)) && stream.attachWriter(deflater);
-    std::uint32_t uncompressed = 0;
-    if (written) {
-        uncompressed = Stream::copy(stream, source);
-        stream.detach(deflater); // writes the last compressed bytes and finishes the CRC
-        written = uncompressed == sourceBytes;
-    }
+                   writeAll(stream, name, std::uint32_t(nameLength)) && stream.attachWriter(deflater) &&
+                   stream.channel().tell() == dataOffset;
+    written = written && copyMeasured(stream, source, sourceBytes);
+    // Detaching writes the last compressed bytes and finishes the CRC; false when they did not all
+    // reach the stream.
+    if (deflater.host())
+        written = stream.detach(deflater) && written;
+    const auto uncompressed = std::uint32_t(sourceBytes);
     const std::uint64_t dataEnd = stream.channel().tell();
-    written = written && dataEnd >= dataOffset && dataEnd <= kMaxFileBytes;
+    written = written && dataEnd >= dataOffset && dataEnd <= kLargestField;
     if (!written) {
         (void)writeCentralDirectory(records, names, nullptr);
         return false;
@@ -489,6 +525,7 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     const NewRecord added{
         crc.value(), compressed, uncompressed, std::uint32_t(headerOffset), name, std::uint32_t(nameLength)};
     if (!moveTo(stream, headerOffset + 4) || !writeAll(stream, header + 4, kZipHeaderFieldBytes) ||
+        !flushedTo(stream, headerOffset + 4 + kZipHeaderFieldBytes) ||
         !writeCentralDirectory(records, names, &added)) {
         centralOffset_ = headerOffset;
         (void)writeCentralDirectory(records, names, nullptr);

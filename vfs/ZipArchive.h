@@ -49,7 +49,10 @@ class ZipArchive final : public Archive {
     // flags 0) and rewrites the central directory and the end record after it. A null name takes
     // the URL's last path component (at most 255 bytes); backslashes are stored as '/'. Fails, writing
     // nothing, for another method or flags, an empty or existing name, an unreadable source, an archive
-    // opened read-only, or one that would outgrow the 32-bit fields of the format.
+    // opened read-only, or one that would outgrow the 32-bit fields of the format (0xFFFFFFFF, the
+    // ZIP64 mark, included). The entry holds the source's bytes up to the size measured when it was
+    // opened. A write that fails part-way, or compressed data that would outgrow the fields, fails
+    // and leaves the archive as it was where the file can still be written.
     [[nodiscard]] bool addFile(const char* url, const char* name, std::int32_t method,
                                std::uint32_t flags) override;
     // A ZipEntryStream over a clone of the archive stream; null when the archive stream cannot be

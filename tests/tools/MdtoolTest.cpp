@@ -151,6 +151,34 @@ TEST_F(MdtoolTest, FailuresExitWithOneAndSayWhatAndWhere) {
     expectEntries("good.mdp", {{"a.txt", kText}});
 }
 
+TEST_F(MdtoolTest, AddingAnArchiveToItselfIsRefusedAndLeavesItReadable) {
+    const std::string blob = binaryBytes(300000);
+    write("blob.bin", blob);
+    ASSERT_EQ(mdtool({"add", "a.mdp", "blob.bin"}).exitCode, 0);
+    const std::string before = read("a.mdp");
+    for (const char* self : {"a.mdp", "./a.mdp"}) {
+        const Result result = mdtool({"add", "a.mdp", self});
+        EXPECT_EQ(result.exitCode, 1) << self;
+        EXPECT_EQ(result.err, std::string("mdtool: cannot add '") + self +
+                                  "' to archive 'a.mdp': it is the archive itself\n");
+        EXPECT_TRUE(read("a.mdp") == before) << self << ": the archive changed";
+    }
+    expectEntries("a.mdp", {{"blob.bin", blob}});
+}
+
+TEST_F(MdtoolTest, AddRefusesFilesTooLargeForTheFormatBeforeTouchingTheArchive) {
+    write("a.txt", kText);
+    ASSERT_EQ(mdtool({"add", "big.mdp", "a.txt"}).exitCode, 0);
+    const std::string before = read("big.mdp");
+    write("huge.bin", "");
+    std::filesystem::resize_file(path("huge.bin"), 0xFFFFFFFF); // sparse: 4 GiB less one byte
+    const Result result = mdtool({"add", "big.mdp", "huge.bin"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "mdtool: cannot add 'huge.bin': 4294967295 bytes, and a ZIP archive without "
+                          "extensions holds at most 4294967294 bytes in an entry\n");
+    EXPECT_TRUE(read("big.mdp") == before) << "the archive changed";
+}
+
 TEST_F(MdtoolTest, CatReportsADamagedEntry) {
     write("a.txt", binaryBytes(50000));
     ASSERT_EQ(mdtool({"add", "d.mdp", "a.txt"}).exitCode, 0);

@@ -5,6 +5,7 @@
 #include "vfs/Crc32.h"
 #include "vfs/MemoryStream.h"
 #include "vfs/ZlibCodec.h"
+#include "zipTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,26 @@ TEST(CodecFilter, ReportsShortWritesOfTheNextStage) {
     target.detach(filter);
     EXPECT_TRUE(codec.isIdle());
     EXPECT_EQ(target.tell(), 5000u);
+}
+
+TEST(CodecFilter, DetachSaysWhetherTheWholePassReachedTheStream) {
+    const std::string data = incompressibleData(150000, 7); // more than one work buffer
+    for (const std::uint32_t failing : {0u, 1u, 2u}) {
+        StringStream target;
+        ZlibCodec codec;
+        codec.setWindowBits(-15);
+        CodecFilter filter(&codec, nullptr);
+        ASSERT_TRUE(target.attachWriter(filter));
+        target.failRawWrite(failing);
+        // A caller that does not look at what each write took.
+        (void)target.channel().write(data.data(), std::uint32_t(data.size()));
+        const bool whole = target.detach(filter);
+        EXPECT_EQ(whole, failing == 0) << "write " << failing << " of " << target.rawWrites() << " failed";
+        EXPECT_TRUE(codec.isIdle());
+        if (whole) {
+            EXPECT_EQ(zlibInflate(target.bytes(), -15), data);
+        }
+    }
 }
 
 class CodecFilterOverBufferedChannels : public ::testing::Test {

@@ -2,8 +2,12 @@
 // Files on disk for the file-system tests: a temporary directory of the test's own, whole-file
 // writes and reads, and bytes whose value shows where they came from.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,5 +72,31 @@ inline std::string pattern(std::size_t bytes) {
         text[i] = char(i % 251);
     return text;
 }
+
+// Lowers this process's file size limit to `bytes` with SIGXFSZ ignored, so that a write past
+// that offset fails (EFBIG) as it does on a full disk; both are restored at the end.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(std::uint64_t bytes) {
+        valid_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(rlim_t(bytes), saved_.rlim_max);
+        valid_ = valid_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+    [[nodiscard]] bool isValid() const { return valid_; }
+
+  private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = SIG_DFL;
+    bool valid_ = false;
+};
 
 } // namespace vfs::testing

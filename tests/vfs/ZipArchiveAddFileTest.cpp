@@ -1,0 +1,275 @@
+// The archive writer at the edges: sources that grow while they are copied, sizes and offsets at
+// the limits of the format's 32-bit fields, and writes that fail part-way.
+
+#include "vfs/ZipArchive.h"
+
+#include "zipTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace vfs;
+using namespace vfs::testing;
+
+namespace {
+
+// Writes an archive whose stored entry "big" (sparse zeros) ends at `centralOffset`, where the
+// central directory begins: offsets near the limit of the format without writing gigabytes.
+bool writeSparseArchive(const std::string& path, std::uint32_t centralOffset) {
+    const std::string name = "big";
+    const std::uint32_t dataBytes = centralOffset - 30 - std::uint32_t(name.size());
+    auto fields = [&](std::string& out) {
+        append16(out, 20);
+        append16(out, 0);
+        append16(out, 0); // stored
+        append32(out, 0);
+        append32(out, 0); // CRC: never checked by the reader
+        append32(out, dataBytes);
+        append32(out, dataBytes);
+        append16(out, std::uint32_t(name.size()));
+        append16(out, 0);
+    };
+    std::string local;
+    append32(local, 0x04034b50);
+    fields(local);
+    local += name;
+    std::string tail;
+    append32(tail, 0x02014b50);
+    append16(tail, 20);
+    fields(tail);
+    append16(tail, 0); // comment length
+    append16(tail, 0); // disk number start
+    append16(tail, 0); // internal attributes
+    append32(tail, 0x2020);
+    append32(tail, 0); // local header offset
+    tail += name;
+    const auto directoryBytes = std::uint32_t(tail.size());
+    append32(tail, 0x06054b50);
+    append32(tail, 0);
+    append16(tail, 1);
+    append16(tail, 1);
+    append32(tail, directoryBytes);
+    append32(tail, centralOffset);
+    append16(tail, 0);
+
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    const bool written =
+        ::pwrite(descriptor, local.data(), local.size(), 0) == ssize_t(local.size()) &&
+        ::pwrite(descriptor, tail.data(), tail.size(), off_t(centralOffset)) == ssize_t(tail.size());
+    ::close(descriptor);
+    return written;
+}
+
+// The last `count` bytes of the file and its size: enough to see that a sparse archive is intact.
+std::string fileTail(const std::string& path, std::size_t count = 256) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return "<no file>";
+    std::string bytes(std::min<std::uintmax_t>(count, size), '\0');
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = descriptor >= 0 && ::pread(descriptor, bytes.data(), bytes.size(),
+                                                 off_t(size - bytes.size())) == ssize_t(bytes.size());
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return read ? std::to_string(size) + ":" + bytes : "<unreadable>";
+}
+
+// Whether `bytes` are `original`, saying where they part when they do (archives are long and
+// binary: printing them whole helps no one).
+::testing::AssertionResult sameBytes(const std::string& bytes, const std::string& original) {
+    if (bytes == original)
+        return ::testing::AssertionSuccess();
+    const auto parted = std::mismatch(bytes.begin(), bytes.end(), original.begin(), original.end());
+    return ::testing::AssertionFailure() << bytes.size() << " bytes where there were " << original.size()
+                                         << ", different from offset " << (parted.first - bytes.begin());
+}
+
+} // namespace
+
+TEST(ZipArchiveAddFile, CopiesWhatASourceThatGrowsHeldWhenItWasMeasured) {
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.file("self.mdp");
+    // Incompressible, so the archive grows as fast as it is read when it is its own source.
+    const std::string data = noise(300000, 3);
+    {
+        ZipArchive writer;
+        ASSERT_TRUE(writer.create(path.c_str()));
+        ASSERT_TRUE(writer.addMemory(data.data(), data.size(), "noise.bin", kZipAddDeflated, 0));
+    }
+    const std::string before = readFile(path);
+    std::uint64_t newEntryOffset = 0;
+    {
+        // A copy that ran until the source ran dry would never end here; the limit stops it.
+        ScopedFileSizeLimit limit(64 << 20);
+        ASSERT_TRUE(limit.isValid());
+        ZipArchive archive;
+        ASSERT_TRUE(archive.open(path.c_str(), 'w'));
+        newEntryOffset = archive.centralDirectoryOffset();
+        EXPECT_TRUE(archive.addFile(path.c_str(), "self", kZipAddDeflated, 0));
+    }
+    ZipArchive reopened;
+    ASSERT_TRUE(reopened.open(path.c_str(), 'r'));
+    EXPECT_EQ(entryData(reopened, "noise.bin"), data);
+    const std::string self = entryData(reopened, "self");
+    ASSERT_EQ(self.size(), before.size()) << "the size the file had when the copy began";
+    EXPECT_TRUE(sameBytes(self.substr(0, newEntryOffset), before.substr(0, newEntryOffset)))
+        << "the bytes the new entry did not write over";
+}
+
+TEST(ZipArchiveAddFile, RefusesSourcesOfFourGibibytesLessOneAndMoreBeforeWritingAnything) {
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string original = buildZip({{.name = "a", .data = "alpha", .method = 8}}).bytes;
+    // 0xFFFFFFFF in a size field is the mark of a ZIP64 size, so the largest entry is a byte less.
+    for (const std::uint64_t bytes : {std::uint64_t(0xFFFFFFFF), std::uint64_t(0x100000000)}) {
+        const std::string source = dir.file("huge.bin");
+        writeFile(source, "");
+        std::filesystem::resize_file(source, bytes); // sparse: nothing is written
+        StringStream file(original);
+        ZipArchive archive;
+        ASSERT_TRUE(archive.attach(file));
+        EXPECT_FALSE(archive.addFile(source.c_str(), "huge", kZipAddDeflated, 0)) << bytes;
+        EXPECT_TRUE(sameBytes(file.bytes(), original)) << bytes;
+        EXPECT_EQ(archive.entryCount(), 1u);
+    }
+}
+
+TEST(ZipArchiveAddFile, KeepsEveryOffsetBelowTheZip64Mark) {
+    // The entry added is "n", empty: 30 + 1 header bytes and 2 bytes of raw deflate, so its
+    // directory begins 33 bytes after the old one.
+    ASSERT_EQ(rawDeflate("").size(), 2u);
+    struct Case {
+        std::uint32_t centralOffset;
+        bool added;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFE - 33, true, "the new directory begins at 0xFFFFFFFE, the last offset a field holds"},
+        {0xFFFFFFFF - 33, false, "the new directory would begin at 0xFFFFFFFF: undone after the data"},
+        {0xFFFFFFE0, false, "the data would begin at 0xFFFFFFFF: refused before writing"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string path = dir.file("sparse.mdp");
+        ASSERT_TRUE(writeSparseArchive(path, c.centralOffset)) << c.why;
+        const std::string before = fileTail(path);
+        {
+            ZipArchive archive;
+            ASSERT_TRUE(archive.open(path.c_str(), 'w')) << c.why;
+            ASSERT_EQ(archive.centralDirectoryOffset(), c.centralOffset);
+            EXPECT_EQ(archive.addMemory("", 0, "n", kZipAddDeflated, 0), c.added) << c.why;
+        }
+        ZipArchive reopened;
+        ASSERT_TRUE(reopened.open(path.c_str(), 'r')) << c.why;
+        EXPECT_EQ(reopened.entryCount(), c.added ? 2u : 1u) << c.why;
+        if (c.added) {
+            EXPECT_EQ(reopened.centralDirectoryOffset(), 0xFFFFFFFEu);
+            EXPECT_EQ(entryData(reopened, "n"), "");
+        } else {
+            EXPECT_EQ(fileTail(path), before) << c.why;
+        }
+    }
+}
+
+TEST(ZipArchiveAddFile, AFileThatCannotGrowEndsInFailureAndTheArchiveAsItWas) {
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.file("full.mdp");
+    const std::string original = buildZip({{.name = "first", .data = prose(5000), .method = 8}}).bytes;
+    // Its compressed bytes wait in the deflater until the end: the last write carries them all.
+    const std::string data = noise(20000, 7);
+    writeFile(path, original);
+    {
+        ZipArchive archive;
+        ASSERT_TRUE(archive.open(path.c_str(), 'w'));
+        ASSERT_TRUE(archive.addMemory(data.data(), data.size(), "second", kZipAddDeflated, 0));
+    }
+    const std::uint64_t grownBytes = readFile(path).size();
+
+    for (const bool buffered : {false, true}) {
+        std::optional<ScopedBufferedChannels> channels;
+        if (buffered)
+            channels.emplace(4096, 4096);
+        // Every size the file may reach, from the old one to one byte short of the new one.
+        for (std::uint64_t limitBytes = original.size(); limitBytes <= grownBytes; limitBytes += 499) {
+            if (grownBytes - limitBytes < 499)
+                limitBytes = grownBytes - 1;
+            writeFile(path, original);
+            bool added = true;
+            {
+                ZipArchive archive;
+                ASSERT_TRUE(archive.open(path.c_str(), 'w'));
+                ScopedFileSizeLimit limit(limitBytes);
+                ASSERT_TRUE(limit.isValid());
+                added = archive.addMemory(data.data(), data.size(), "second", kZipAddDeflated, 0);
+            }
+            const std::string where = "limit " + std::to_string(limitBytes) + (buffered ? ", buffered" : "");
+            EXPECT_FALSE(added) << where;
+            EXPECT_TRUE(sameBytes(readFile(path), original)) << where;
+        }
+        writeFile(path, original);
+        ZipArchive archive;
+        ASSERT_TRUE(archive.open(path.c_str(), 'w'));
+        ScopedFileSizeLimit limit(grownBytes);
+        EXPECT_TRUE(archive.addMemory(data.data(), data.size(), "second", kZipAddDeflated, 0))
+            << "room for exactly the new size" << (buffered ? ", buffered" : "");
+    }
+}
+
+TEST(ZipArchiveAddFile, AWriteThatFailsAnywhereEndsInFailureAndTheArchiveAsItWas) {
+    const std::string original = buildZip({{.name = "first", .data = prose(3000), .method = 8}}).bytes;
+    // Several work buffers of compressed bytes, so that writes fail in the middle of the data too.
+    const std::string data = noise(150000, 5);
+    ScopedBufferedChannels channels(4096, 4096);
+    for (const std::uint32_t mode : {std::uint32_t(kModeDirectChannel), 0u}) {
+        std::uint32_t writes = 0;
+        {
+            StringStream file(original, true, mode);
+            ZipArchive archive;
+            ASSERT_TRUE(archive.attach(file));
+            ASSERT_TRUE(archive.addMemory(data.data(), data.size(), "second", kZipAddDeflated, 0));
+            writes = file.rawWrites();
+        }
+        ASSERT_GT(writes, 4u);
+        for (std::uint32_t failing = 1; failing <= writes; ++failing) {
+            StringStream file(original, true, mode);
+            ZipArchive archive;
+            ASSERT_TRUE(archive.attach(file));
+            file.failRawWrite(failing);
+            const std::string where = "write " + std::to_string(failing) + " of " + std::to_string(writes) +
+                                      (mode ? "" : ", buffered");
+            EXPECT_FALSE(archive.addMemory(data.data(), data.size(), "second", kZipAddDeflated, 0)) << where;
+            EXPECT_TRUE(sameBytes(file.bytes(), original)) << where;
+            EXPECT_EQ(archive.entryCount(), 1u) << where;
+            EXPECT_EQ(entryData(archive, "first"), prose(3000)) << where;
+        }
+    }
+}
+
+TEST(ZipArchiveAddFile, RefusesTheEntryWhoseCountWouldBeTheZip64Mark) {
+    // 0xFFFF in the end record's counts is the mark of a ZIP64 count.
+    std::vector<BuiltEntry> entries(0xFFFE);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].name = std::to_string(i);
+    StringStream full(buildZip(entries).bytes);
+    ZipArchive archive;
+    ASSERT_TRUE(archive.attach(full));
+    ASSERT_EQ(archive.entryCount(), 0xFFFEu);
+    const std::string before = full.bytes();
+    EXPECT_FALSE(archive.addMemory("x", 1, "one more", kZipAddDeflated, 0));
+    EXPECT_TRUE(sameBytes(full.bytes(), before));
+}
