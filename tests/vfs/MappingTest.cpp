@@ -95,3 +95,22 @@ TEST(Mapping, RefusesUnalignedOffsetsAndRangesOutsideTheFile) {
     ASSERT_TRUE(file.open(dir.file("empty.dat").c_str(), 'r', 0));
     EXPECT_EQ(file.mapView(0, 0), nullptr) << "an empty file has nothing to map";
 }
+
+TEST(Mapping, CreatingAFileOverAMappedOneFailsAndLeavesItWhole) {
+    TempDir dir;
+    const std::uint64_t page = host::os::viewAlignment();
+    const std::string data = pattern(2 * page);
+    writeFile(dir.file("c.dat"), data);
+    NativeFile reader;
+    ASSERT_TRUE(reader.open(dir.file("c.dat").c_str(), 'r', 0));
+    const void* view = reader.mapView(0, 0);
+    ASSERT_NE(view, nullptr);
+
+    NativeFile writer;
+    EXPECT_FALSE(writer.open(dir.file("c.dat").c_str(), 'c', 0)) << "cutting it would fault the view";
+    ASSERT_EQ(readFile(dir.file("c.dat")), data);
+    EXPECT_EQ(std::memcmp(view, data.data(), data.size()), 0);
+    reader.unmapView(view);
+    EXPECT_TRUE(writer.open(dir.file("c.dat").c_str(), 'c', 0)) << "no view left";
+    EXPECT_EQ(writer.size(), 0u);
+}
