@@ -49,7 +49,8 @@ DiskApp::DiskApp(HINSTANCE instance) : clock_(monotonicMilliseconds) {
     startLibrary();
     this->instance = instance;
     title = platform::memCopyString("vrem");
-    GetWindowRect(GetDesktopWindow(), &desktopRect);
+    // desktopRect is read when the window is made (CreateWindowAndDevice): asking for the desktop
+    // starts the video driver, which an off-screen disk (previews, mdtool render) must not need.
 }
 
 DiskApp::~DiskApp() {

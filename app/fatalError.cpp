@@ -1,5 +1,6 @@
 #include "app/fatalError.h"
 
+#include "host/text/codePage.h"
 #include "host/window/user.h"
 
 #include <cstdio>
@@ -9,8 +10,8 @@ namespace app {
 
 namespace {
 
-// UTF-8 to UTF-16 for the message box; the texts are ours or bytes of the content, so a byte that
-// is not valid UTF-8 is shown as the character of the same value.
+// UTF-8 to UTF-16 for the message box (a byte that is not valid UTF-8 is shown as the character of
+// the same value, though mixedTextToUtf8 leaves none).
 std::u16string toUtf16(const char* text) {
     std::u16string out;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -48,9 +49,11 @@ std::u16string toUtf16(const char* text) {
 } // namespace
 
 void showFatalError(host::window::HWND owner, const char* text) {
-    std::fprintf(stderr, "Fatal Error: %s\n", text);
+    // The text quotes file names of this system (UTF-8) and names from the disk (Windows-1252).
+    const std::string readable = host::text::mixedTextToUtf8(text ? text : "");
+    std::fprintf(stderr, "Fatal Error: %s\n", readable.c_str());
     std::fflush(stderr);
-    const std::u16string message = toUtf16(text);
+    const std::u16string message = toUtf16(readable.c_str());
     host::window::MessageBoxW(owner, message.c_str(), u"Fatal Error", host::window::MB_OK);
 }
 

@@ -62,6 +62,7 @@ void applyDeviceStates(gfx::Device& device) {
 } // namespace
 
 bool DiskApp::CreateWindowAndDevice() {
+    GetWindowRect(GetDesktopWindow(), &desktopRect);
     windowedAspect = aspect.load(std::memory_order_relaxed);
     const int desktopWidth = desktopRect.right;
     const int desktopHeight = desktopRect.bottom;

@@ -11,6 +11,8 @@ packages=(
     # graphics: OpenGL through libepoxy, SDL2 windows, off-screen EGL on Mesa, image decoding
     libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libstb-dev
     xvfb xauth x11-utils xdotool imagemagick
+    # the "Fatal Error" box: SDL draws it with X core fonts (without them the player draws its own)
+    xfonts-base
     # audio: tracker modules, sampled audio, resampling, FFT
     libopenmpt-dev libsndfile1-dev libsoxr-dev libkissfft-dev openmpt123
     # text: fonts by face name

@@ -28,8 +28,9 @@ struct Report {
     void add(Severity severity, const std::string& location, const std::string& where,
              const std::string& what) {
         ++(severity == Severity::Error ? errors : warnings);
-        std::printf("%s: %s: %s%s%s\n", location.c_str(), severity == Severity::Error ? "error" : "warning",
-                    where.c_str(), where.empty() ? "" : ": ", what.c_str());
+        const std::string line = location + ": " + (severity == Severity::Error ? "error" : "warning") +
+                                 ": " + where + (where.empty() ? "" : ": ") + what;
+        std::printf("%s\n", readable(line).c_str());
     }
     int finish() {
         if (errors == 0 && warnings == 0)

@@ -47,7 +47,7 @@ bool probeFile(Engine& engine, const char* path) {
     const std::uint64_t bytes = engine.channelGetLength(channel, kPositionBytes);
     const bool lengthKnown = bytes != kPositionFailed;
     const std::uint64_t length = lengthKnown ? bytes / kBytesPerFrame : 0;
-    std::printf("%s\n", path);
+    std::printf("%s\n", readable(path).c_str());
     std::printf("  kind:     %s\n", isStream ? "stream" : "module");
     std::printf("  format:   %s\n", info.format);
     std::printf("  channels: %" PRIu32 "\n", info.chans);

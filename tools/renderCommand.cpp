@@ -150,8 +150,8 @@ int renderFrames(Arguments arguments) {
                 why = "cannot write '" + path + "'";
                 return false;
             }
-            std::printf("%s  song %d at %.3f s, %ux%u\n", path.c_str(), int(options.song), frame.seconds,
-                        frame.width, frame.height);
+            std::printf("%s  song %d at %.3f s, %ux%u\n", readable(path).c_str(), int(options.song),
+                        frame.seconds, frame.width, frame.height);
             return true;
         },
         error);

@@ -38,6 +38,29 @@ WCHAR windows1252ToUtf16(unsigned char byte) {
     return table.high[byte - 0x80];
 }
 
+// Length of the well-formed UTF-8 sequence of more than one byte at `i` (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF); 0 when there is none.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || text.size() - i < length)
+        return 0;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 } // namespace
 
 int MultiByteToWideChar(unsigned /*codePage*/, std::uint32_t /*flags*/, const char* text, int length, WCHAR* out,
@@ -70,6 +93,25 @@ void appendUtf8(std::string& out, char32_t c) {
         out += char(0x80 | ((c >> 6) & 0x3F));
         out += char(0x80 | (c & 0x3F));
     }
+}
+
+std::string mixedTextToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out += char(byte);
+            ++i;
+        } else if (const std::size_t length = utf8SequenceAt(text, i)) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            appendUtf8(out, windows1252ToUtf16(byte));
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {

@@ -28,6 +28,11 @@ int MultiByteToWideChar(unsigned codePage, std::uint32_t flags, const char* text
 // Appends the UTF-8 bytes of the character `c` (at most U+10FFFF).
 void appendUtf8(std::string& out, char32_t c);
 
+// Text for people to read that may mix UTF-8 (this system's file names) with 8-bit text in the
+// code page (names and titles from Windows-made data), as UTF-8: each well-formed UTF-8 sequence
+// is kept, every other byte is read as Windows-1252. Never fails.
+[[nodiscard]] std::string mixedTextToUtf8(std::string_view text);
+
 // UTF-16 to UTF-8, for the libraries that take UTF-8 (fontconfig, SDL): surrogate pairs are
 // joined, an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string utf16ToUtf8(std::u16string_view text);

@@ -1,7 +1,10 @@
 // The message box, on SDL's own message box (which opens its own display connection, so it
-// works before any window exists and fails quietly without a display).
+// works before any window exists and fails quietly without a display). Where SDL's box cannot be
+// drawn (an X server without core fonts) the box of our own stands in.
 
 #include "host/window/Window.h"
+
+#include "host/window/drawnMessageBox.h"
 
 #include "host/window/user.h"
 
@@ -40,9 +43,14 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     box.buttons = &ok;
 
     int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    if (SDL_ShowMessageBox(&box, &pressed) == 0)
+        return IDOK; // OK, Return, Escape and closing the box all mean OK
+    // Without a display named, nothing can show a box (and SDL video is not started for it).
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
         return 0;
-    return IDOK; // OK, Return, Escape and closing the box all mean OK
+    return drawnMessageBox(text, caption);
 }
 
 } // namespace host::window

@@ -103,7 +103,8 @@ SHORT GetAsyncKeyState(int virtualKey);
 
 // ---- Message box -------------------------------------------------------------------------
 
-// A modal box with the text, the caption and an OK button (Return and Escape close it).
+// A modal box with the text, the caption and an OK button (Return and Escape close it): SDL's
+// box, or where that cannot be drawn (no X core fonts) the box of drawnMessageBox.h.
 // Returns IDOK once closed, 0 when no box can be shown (no display).
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 

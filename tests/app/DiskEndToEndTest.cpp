@@ -169,17 +169,7 @@ int runWithoutDisplay(const DiskFolder& folder, std::string& message) {
 int runClosingTheBox(const DiskFolder& folder, std::string& message) {
     PlayerProcess player(folder, true);
     std::thread closer([pid = player.pid()] {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const std::string box =
-                shell("xdotool search --onlyvisible --name '^Fatal Error$' 2>/dev/null | head -n 1");
-            if (!box.empty()) {
-                shell("xdotool windowfocus --sync " + box.substr(0, box.find('\n')) + " key Return 2>/dev/null");
-                return;
-            }
-            if (::kill(pid, 0) != 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        (void)pressInBox("Fatal Error", "Return", [pid] { return ::kill(pid, 0) != 0; });
     });
     const int exitCode = player.waitForExit();
     closer.join();
@@ -250,6 +240,19 @@ TEST(BadDisk, ASongNameLeavingTheMusicFolderIsRefused) {
     std::string message;
     EXPECT_EQ(runClosingTheBox(folder, message), 1);
     EXPECT_NE(message.find("../../etc/passwd"), std::string::npos) << message;
+}
+
+TEST(BadDisk, NamesFromTheDiskAreQuotedAsUtf8) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "the window exists before the songs are read";
+    DiskFolder folder;
+    DiskDescription disk;
+    disk.songs.push_back(
+        {.fileName = "../\xe9t\xe9 \x93live\x94.mod", .title = "x", .isStream = true, .moduleFlags = 0});
+    folder.writeDisk(disk, {}, content::ContentChecks::Skip);
+    std::string message;
+    EXPECT_EQ(runClosingTheBox(folder, message), 1);
+    EXPECT_NE(message.find("../\u00e9t\u00e9 \u201clive\u201d.mod"), std::string::npos) << message;
 }
 
 TEST(BadDisk, WithoutADisplayTheDeviceCannotBeCreated) {

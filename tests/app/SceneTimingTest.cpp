@@ -120,6 +120,38 @@ TEST_F(SceneTiming, TenAndAHalfSecondsIntoSongZeroWithATenSecondIntro) {
     EXPECT_EQ(mainEffect->lastElapsed, (2750 * kSecond / 1000) % kSecond);
 }
 
+// A disk left running for days: 2^31 frames of the main screen's clock pass after 13.5 hours.
+// Scene time keeps wrapping by the scene's length; the global time wraps round in 32 bits.
+TEST_F(SceneTiming, TheMainScreenKeepsMovingPastThirteenAndAHalfHours) {
+    addLayer(addScene(), {{0, 0}});
+    constexpr std::int32_t kLength = 7 * kSecond;
+    RecordingEffect* mainEffect = addLayer(addScene(), {{0, kLength}});
+    addSongs(1);
+    app.DrawScenes(1); // the intro ends at this clock reading
+    ASSERT_EQ(app.sceneState, app::kMainPhase);
+    const std::int64_t introEnd = fakeMilliseconds.load();
+
+    struct Step {
+        std::int64_t milliseconds; // since the intro ended
+        std::int64_t frames;       // the same on the 44100 Hz clock
+    };
+    const Step steps[] = {
+        {48'600'000, 2'143'260'000LL},  // below 2^31 frames: the values of a short run
+        {48'695'000, 2'147'449'500LL},  // just below 2^31
+        {48'700'000, 2'147'670'000LL},  // just past it
+        {100'000'000, 4'410'000'000LL}, // past 2^32
+    };
+    for (const Step& step : steps) {
+        fakeMilliseconds = introEnd + step.milliseconds;
+        app.DrawScenes(2);
+        EXPECT_EQ(mainEffect->lastElapsed, std::int32_t(step.frames % kLength)) << step.milliseconds << " ms";
+        EXPECT_EQ(mainEffect->lastGlobal, std::int32_t(std::uint32_t(std::uint64_t(step.frames))))
+            << step.milliseconds << " ms";
+        EXPECT_EQ(mainEffect->lastRemaining, kLength - std::int32_t(step.frames % kLength))
+            << step.milliseconds << " ms";
+    }
+}
+
 TEST_F(SceneTiming, LaterSongsAreTimedFromTheirOwnStartAndWrapByTheirScene) {
     addLayer(addScene(), {{0, 0}}); // an intro of length 0
     addScene();

@@ -261,4 +261,95 @@ template <typename Condition> bool eventually(Condition condition, int timeoutSe
     return condition();
 }
 
+// ---- Message boxes ----------------------------------------------------------------------------
+
+// `command` run against the X display `display` (empty: the inherited DISPLAY).
+inline std::string onDisplay(const std::string& display, const std::string& command) {
+    return shell((display.empty() ? std::string() : "DISPLAY=" + display + " ") + command);
+}
+
+// The mapped X window named exactly `name`, found through the window tree (xdotool's name search
+// does not see SDL's message box); 0 when there is none.
+inline unsigned long viewableWindowNamed(const std::string& name, const std::string& display = "") {
+    const std::string tree = onDisplay(display, "xwininfo -root -tree 2>/dev/null");
+    const std::string quoted = " \"" + name + "\":";
+    for (std::size_t at = tree.find(quoted); at != std::string::npos; at = tree.find(quoted, at + 1)) {
+        const std::size_t lineStart = tree.rfind('\n', at) + 1; // npos + 1 is 0
+        const unsigned long id = std::strtoul(tree.c_str() + lineStart, nullptr, 16);
+        if (id != 0 &&
+            onDisplay(display, "xwininfo -id " + std::to_string(id) + " 2>/dev/null").find("IsViewable") !=
+                std::string::npos)
+            return id;
+    }
+    return 0;
+}
+
+// Presses `key` in the box captioned `caption` until `done` holds (the box's owner has gone on);
+// false when no such box appeared within the timeout.
+template <typename Done>
+bool pressInBox(const std::string& caption, const std::string& key, Done done,
+                const std::string& display = "", int timeoutSeconds = 15) {
+    bool found = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (const unsigned long box = viewableWindowNamed(caption, display)) {
+            found = true;
+            onDisplay(display, "timeout 5 xdotool windowfocus --sync " + std::to_string(box) + " key " + key +
+                                   " 2>/dev/null");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return found;
+}
+
+// An X server of the test's own with only the server's built-in fonts, as on a fresh system
+// without the X core font packages; stopped at the end.
+class BareXServer {
+  public:
+    BareXServer() {
+        char pattern[] = "/tmp/musicdisk-xvfb-XXXXXX";
+        const int fd = ::mkstemp(pattern);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        numberFile_ = pattern;
+        const std::string pid = shell("Xvfb -displayfd 3 -fp built-ins -screen 0 1280x1024x24 -nolisten tcp "
+                                      "-noreset 3>" +
+                                      numberFile_ + " >/dev/null 2>&1 & echo $!");
+        pid_ = std::atoi(pid.c_str());
+        for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
+            std::ifstream in(numberFile_);
+            std::string number;
+            if (std::getline(in, number) && !number.empty()) {
+                display_ = ":" + number;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (int attempt = 0; attempt < 50 && !display_.empty(); ++attempt) {
+            int code = -1;
+            shell("DISPLAY=" + display_ + " xdpyinfo >/dev/null 2>&1", &code);
+            if (code == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~BareXServer() {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+        if (!numberFile_.empty())
+            std::remove(numberFile_.c_str());
+    }
+    BareXServer(const BareXServer&) = delete;
+    BareXServer& operator=(const BareXServer&) = delete;
+
+    // ":N", empty when the server did not start.
+    [[nodiscard]] const std::string& display() const { return display_; }
+
+  private:
+    std::string numberFile_;
+    std::string display_;
+    pid_t pid_ = 0;
+};
+
 } // namespace apptest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using host::text::CP_THREAD_ACP;
 using host::text::MultiByteToWideChar;
 using host::text::WCHAR;
@@ -34,4 +36,24 @@ TEST(CodePage, ReportsTheSizeNeededAndRefusesSmallBuffers) {
     WCHAR exact[3];
     EXPECT_EQ(MultiByteToWideChar(CP_THREAD_ACP, 0, "title", 3, exact, 3), 3);
     EXPECT_EQ(std::u16string(exact, 3), u"tit");
+}
+
+TEST(CodePage, ReadsMixedTextAsUtf8WhereWellFormedAndWindows1252Elsewhere) {
+    struct Case {
+        std::string in;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"High Score \xe9t\xe9", "High Score \u00e9t\u00e9"},               // Windows-1252 only
+        {"/home/jos\xc3\xa9/d.mdp", "/home/jos\u00e9/d.mdp"},               // UTF-8 only
+        {"/home/jos\xc3\xa9: \x80 \x93", "/home/jos\u00e9: \u20ac \u201c"}, // both in one message
+        {"\xc3", "\u00c3"},                                                 // a sequence cut short
+        {"\xc0\xaf", "\u00c0\u00af"},                                       // an overlong form
+        {"\xed\xa0\x80", "\u00ed\u00a0\u20ac"},                             // a surrogate
+        {"\xf0\x9f\x8e\xb5", "\U0001F3B5"},                                 // four bytes
+        {"\x81", "\u0081"},                                                 // undefined: keeps its value
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::text::mixedTextToUtf8(c.in), c.expected) << c.in;
 }
