@@ -1,5 +1,7 @@
 #include "content/diskChecks.h"
 
+#include "effects/contentLimits.h"
+
 #include <climits>
 #include <cstddef>
 #include <utility>
@@ -29,6 +31,12 @@ class Checker {
         place_ = place;
     }
     void report(std::string what) { problems_.push_back({where_, std::move(what), place_}); }
+    void warn(std::string what) { problems_.push_back({where_, std::move(what), place_, true}); }
+    // A value beyond a limit of the player's: it stops loading the disk at this record.
+    void refuse(std::string what) {
+        problems_.push_back(
+            {where_, std::move(what) + "; the player stops loading the disk here", place_, false, true});
+    }
 
     // A string is written up to the zero byte that ends it; one inside would end it early.
     void text(const std::string& value, const char* field) {
@@ -39,11 +47,15 @@ class Checker {
         if (value > std::size_t(INT32_MAX))
             report(std::string("too many ") + list + " for a 32-bit count");
     }
+    // The player defines every index (0 or less: the first texture; at or beyond the table:
+    // none), so one outside the table is a warning: most likely not what the author meant.
     void texture(std::int32_t index, const char* field) {
         if (index == kNoTexture || (index >= 0 && std::size_t(index) < textureCount_))
             return;
-        report(std::string(field) + " " + std::to_string(index) + " is not among the " +
-               std::to_string(textureCount_) + " textures (kNoTexture names none)");
+        const bool first = index <= 0 && textureCount_ > 0;
+        warn(std::string(field) + " " + std::to_string(index) + " is not among the " +
+             std::to_string(textureCount_) + " textures: the player shows " +
+             (first ? "the first texture" : "no texture") + " (kNoTexture names none)");
     }
     void positive(std::int32_t value, const char* field) {
         if (value <= 0)
@@ -53,9 +65,16 @@ class Checker {
         if (value < 0)
             report(std::string(field) + " must not be negative, not " + std::to_string(value));
     }
+    void atMost(std::int64_t value, std::int64_t limit, const char* field) {
+        if (value > limit)
+            refuse(std::string(field) + " " + std::to_string(value) + " is more than the " +
+                   std::to_string(limit) + " the player allows");
+    }
     void analysis(const VisualizerSettings& settings) {
         notNegative(settings.bandCount, "bandCount");
+        atMost(settings.bandCount, effects::kMaxBandCount, "bandCount");
         notNegative(settings.barCount, "barCount");
+        atMost(settings.barCount, effects::kMaxBarCount, "barCount");
     }
 
   private:
@@ -105,6 +124,11 @@ void checkEffect(Checker& check, const PlasmaVisualizerRecord& effect) {
     check.analysis(effect.analysis);
     check.positive(effect.columns, "columns");
     check.positive(effect.rows, "rows");
+    if (effect.columns > 0 && effect.rows > 0 &&
+        std::int64_t(effect.columns) * effect.rows > effects::kMaxPlasmaCells)
+        check.refuse("a grid of " + std::to_string(effect.columns) + " x " + std::to_string(effect.rows) +
+                     " cells is more than the " + std::to_string(effects::kMaxPlasmaCells) +
+                     " the player allows");
 }
 
 void checkEffect(Checker& check, const VerticalEQBarsVisualizerRecord& effect) {
@@ -179,7 +203,7 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
         const SongRecord& song = disk.songs[i];
         check.at("song " + std::to_string(i), {Kind::Song, -1, -1, int(i)});
         if (song.fileName.empty())
-            check.report("has no file name");
+            check.warn("has no file name: the song stays in the list and plays nothing");
         check.text(song.fileName, "fileName");
         check.text(song.title, "title");
         if (song.isStream && song.moduleFlags != 0)
