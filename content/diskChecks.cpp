@@ -1,5 +1,6 @@
 #include "content/diskChecks.h"
 
+#include "audio/Player.h"
 #include "effects/contentLimits.h"
 
 #include <climits>
@@ -57,6 +58,13 @@ class Checker {
              std::to_string(textureCount_) + " textures: the player shows " +
              (first ? "the first texture" : "no texture") + " (kNoTexture names none)");
     }
+    // The player never raises a signal above kMaxSignal (as it never raises a negative one), so
+    // nothing waits on one or raises it: a warning, as the disk still plays.
+    void signal(std::int32_t value, const char* outcome) {
+        if (value > audio::kMaxSignal)
+            warn("signal " + std::to_string(value) + " is above " + std::to_string(audio::kMaxSignal) +
+                 ", the highest the player keeps: " + outcome);
+    }
     void positive(std::int32_t value, const char* field) {
         if (value <= 0)
             report(std::string(field) + " must be above 0, not " + std::to_string(value));
@@ -90,12 +98,15 @@ void checkEffect(Checker& check, const ImageEffectRecord& effect) {
 
 void checkEffect(Checker& check, const ToggledImageEffectRecord& effect) {
     check.texture(effect.texture, "texture");
+    check.signal(effect.signal, "the image is never shown");
 }
 
 void checkEffect(Checker& check, const ButtonEffectRecord& effect) {
     check.texture(effect.normal.texture, "normal texture");
     check.texture(effect.hover.texture, "hover texture");
     check.texture(effect.pressed.texture, "pressed texture");
+    if (effect.command == audio::kCommandRaiseSignal)
+        check.signal(effect.argument, "the button does nothing");
 }
 
 void checkEffect(Checker& check, const SliderBarEffectRecord& effect) {
@@ -113,6 +124,7 @@ void checkEffect(Checker& check, const VerticalScrollerEffectRecord& effect) {
     check.text(effect.text, "text");
     check.text(effect.fontName, "fontName");
     check.positive(effect.scrollSpeed, "scrollSpeed");
+    check.signal(effect.signal, "the scroller is never shown");
 }
 
 void checkEffect(Checker& check, const AnimationEffectRecord& effect) {

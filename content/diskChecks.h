@@ -33,8 +33,9 @@ struct DiskProblem {
 // Every problem found, in file order; empty when the description is sound. Checked: strings
 // without zero bytes, lists that fit a 32-bit count, module flags only on modules, texture names
 // listed once and texture indices among them (or kNoTexture), intervals that can be reached,
-// known type codes, and the effect fields the player divides by or sizes buffers with (beyond the
-// limits of effects/contentLimits.h the player refuses the disk).
+// known type codes, the effect fields the player divides by or sizes buffers with (beyond the
+// limits of effects/contentLimits.h the player refuses the disk), and signals above the highest
+// the player keeps (warnings).
 [[nodiscard]] std::vector<DiskProblem> checkDisk(const DiskDescription& disk);
 
 // The class name of an effect type code, or "unknown effect".

@@ -1,5 +1,6 @@
 #include "tools/diskAudit.h"
 
+#include "audio/SignalSet.h"
 #include "effects/contentLimits.h"
 #include "host/audio/Engine.h"
 #include "host/audio/constants.h"
@@ -233,7 +234,7 @@ class Inspector {
     void collectSignals() {
         forEachEffect([this](const content::EffectRecord& effect, const DiskPlace&, const std::string&) {
             if (const auto* button = std::get_if<content::ButtonEffectRecord>(&effect))
-                if (button->command == kCommandRaiseSignal)
+                if (button->command == kCommandRaiseSignal && button->argument <= audio::kMaxSignal)
                     raisedSignals_.insert(button->argument);
             if (const auto* toggled = std::get_if<content::ToggledImageEffectRecord>(&effect))
                 ++signalListeners_[toggled->signal];
@@ -244,6 +245,8 @@ class Inspector {
 
     void checkSignal(std::int32_t signal, const char* what, const DiskPlace& place,
                      const std::string& where) {
+        if (signal > audio::kMaxSignal)
+            return; // checkDisk says why it is never shown
         if (signal == -1)
             report(Severity::Warning, place, where,
                    std::string("signal is -1: the ") + what + " is never shown");

@@ -1,5 +1,6 @@
 #include "content/diskChecks.h"
 
+#include "audio/SignalSet.h"
 #include "effects/contentLimits.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,57 @@ TEST(DiskChecks, TellSlipsThePlayerCopesWithFromCountsItRefuses) {
     plasma.rows = 512;
     firstEffect(atLimits) = plasma;
     EXPECT_TRUE(checkDisk(atLimits).empty());
+}
+
+// The player never raises a signal above kMaxSignal: a button raising one does nothing and an
+// effect waiting on one never shows. The disk still plays, so these are warnings.
+ButtonEffectRecord buttonRunning(std::int32_t command, std::int32_t argument) {
+    ButtonEffectRecord button;
+    button.command = command;
+    button.argument = argument;
+    return button;
+}
+
+TEST(DiskChecks, WarnOfSignalsAboveTheHighestThePlayerKeeps) {
+    const std::string above = std::to_string(audio::kMaxSignal + 1);
+    const FaultCase cases[] = {
+        {"button", [](DiskDescription& d) { firstEffect(d) = buttonRunning(7, 65536); }, "",
+         "signal " + above + " is above 65535, the highest the player keeps: the button does nothing"},
+        {"toggled image",
+         [](DiskDescription& d) {
+             ToggledImageEffectRecord toggled;
+             toggled.signal = INT32_MAX;
+             firstEffect(d) = toggled;
+         },
+         "", "signal 2147483647 is above 65535, the highest the player keeps: the image is never shown"},
+        {"scroller",
+         [](DiskDescription& d) {
+             VerticalScrollerEffectRecord scroller;
+             scroller.signal = audio::kMaxSignal + 1;
+             firstEffect(d) = scroller;
+         },
+         "", "the scroller is never shown"},
+    };
+    for (const FaultCase& c : cases) {
+        DiskDescription disk = soundDisk();
+        c.spoil(disk);
+        const std::vector<DiskProblem> problems = checkDisk(disk);
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        EXPECT_TRUE(problems[0].warning) << c.name;
+        EXPECT_FALSE(problems[0].playerStops) << c.name;
+        EXPECT_NE(problems[0].what.find(c.whatContains), std::string::npos)
+            << c.name << ": " << problems[0].what;
+    }
+
+    DiskDescription atTheLimit = soundDisk();
+    ToggledImageEffectRecord toggled;
+    toggled.signal = audio::kMaxSignal;
+    firstEffect(atTheLimit) = buttonRunning(7, audio::kMaxSignal);
+    atTheLimit.scenes[0].layers[0].effects.push_back(toggled);
+    EXPECT_TRUE(checkDisk(atTheLimit).empty());
+    DiskDescription otherCommand = soundDisk();
+    firstEffect(otherCommand) = buttonRunning(6, 100000);
+    EXPECT_TRUE(checkDisk(otherCommand).empty()) << "only command 7 raises a signal";
 }
 
 } // namespace

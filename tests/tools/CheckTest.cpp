@@ -307,4 +307,30 @@ TEST_F(CheckTest, CountsBeyondThePlayersLimitsFailCheckAndBuild) {
     EXPECT_FALSE(std::filesystem::exists(path("out/disk.mdp"))) << "nothing written";
 }
 
+// The player never raises a signal above its highest: the button and the image waiting on it both
+// get a warning of their own, and none about a missing button.
+TEST_F(CheckTest, SignalsAboveTheHighestThePlayerKeepsAreWarnings) {
+    DiskDescription disk;
+    disk.textures = {"ok.bmp"};
+    LayerRecord layer;
+    ButtonEffectRecord button;
+    button.command = 7;
+    button.argument = 70000;
+    layer.effects.emplace_back(button);
+    ToggledImageEffectRecord toggled;
+    toggled.signal = 70000;
+    layer.effects.emplace_back(toggled);
+    disk.scenes = {{{layer}}, {}};
+    writeArchive("disk.mdp", disk, {{"ok.bmp", toBytes(bmpImage())}});
+    const Result check = mdtool({"check", "disk.mdp"});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    for (const std::string line :
+         {"warning: scene 0, layer 0, effect 0 (ButtonEffect): signal 70000 is above 65535, the highest the "
+          "player keeps: the button does nothing",
+          "warning: scene 0, layer 0, effect 1 (ToggledImageEffect): signal 70000 is above 65535, the "
+          "highest the player keeps: the image is never shown"})
+        EXPECT_TRUE(contains(check.out, line)) << "no '" << line << "' in\n" << check.out;
+    EXPECT_FALSE(contains(check.out, "no button raises")) << check.out;
+}
+
 } // namespace
