@@ -61,7 +61,7 @@ class Player {
     // nor pauses.
     [[nodiscard]] std::int32_t CurrentSongFrames();
 
-    // Sets signal n (n >= 0), growing the set as needed.
+    // Sets signal n (0 <= n <= kMaxSignal), growing the set as needed; other numbers do nothing.
     void RaiseSignal(std::int32_t n);
     // True once per raise: clears signal n if it was set.
     [[nodiscard]] bool TakeSignal(std::int32_t n);

@@ -13,7 +13,7 @@ SignalSet::~SignalSet() {
 }
 
 bool SignalSet::raise(std::int32_t n) {
-    if (n < 0)
+    if (n < 0 || n > kMaxSignal)
         return false;
     const auto bit = std::uint32_t(n);
     const std::uint32_t word = bit / kBitsPerWord;

@@ -32,10 +32,9 @@ bool isParentComponent(const char* begin, const char* end) {
 }
 
 // Why a song's file name would not stay inside the folder "music"; null when it does. The path
-// opened is "music\<name>" and both separators count on this platform.
+// opened is "music\<name>" and both separators count on this platform. An empty name stays: it
+// names no file, so the song keeps channel 0 and plays nothing, as any song that does not load.
 const char* fileNameProblem(const char* name) {
-    if (name[0] == '\0')
-        return "is empty";
     if (name[0] == '/' || name[0] == '\\')
         return "is absolute";
     const char* component = name;

@@ -51,8 +51,9 @@ struct DisplaySettingsRead {
 bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& settings);
 
 // The song count and records; each song is added to the player. A file name that would leave
-// the folder "music" (absolute, or with a ".." component, '/' and '\' both separating) and an
-// empty name are errors. A song whose file does not load is kept, with a warning. False when the reader failed.
+// the folder "music" (absolute, or with a ".." component, '/' and '\' both separating) is an
+// error. A song whose file does not load (an empty name among them) is kept, with a warning.
+// False when the reader failed.
 bool ReadSongs(effects::RecordReader& reader, audio::Player& player);
 
 // The texture count and names; each is loaded into the cache. False when the reader failed.

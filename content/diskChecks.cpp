@@ -1,5 +1,8 @@
 #include "content/diskChecks.h"
 
+#include "audio/Player.h"
+#include "effects/contentLimits.h"
+
 #include <climits>
 #include <cstddef>
 #include <utility>
@@ -29,6 +32,12 @@ class Checker {
         place_ = place;
     }
     void report(std::string what) { problems_.push_back({where_, std::move(what), place_}); }
+    void warn(std::string what) { problems_.push_back({where_, std::move(what), place_, true}); }
+    // A value beyond a limit of the player's: it stops loading the disk at this record.
+    void refuse(std::string what) {
+        problems_.push_back(
+            {where_, std::move(what) + "; the player stops loading the disk here", place_, false, true});
+    }
 
     // A string is written up to the zero byte that ends it; one inside would end it early.
     void text(const std::string& value, const char* field) {
@@ -39,11 +48,22 @@ class Checker {
         if (value > std::size_t(INT32_MAX))
             report(std::string("too many ") + list + " for a 32-bit count");
     }
+    // The player defines every index (0 or less: the first texture; at or beyond the table:
+    // none), so one outside the table is a warning: most likely not what the author meant.
     void texture(std::int32_t index, const char* field) {
         if (index == kNoTexture || (index >= 0 && std::size_t(index) < textureCount_))
             return;
-        report(std::string(field) + " " + std::to_string(index) + " is not among the " +
-               std::to_string(textureCount_) + " textures (kNoTexture names none)");
+        const bool first = index <= 0 && textureCount_ > 0;
+        warn(std::string(field) + " " + std::to_string(index) + " is not among the " +
+             std::to_string(textureCount_) + " textures: the player shows " +
+             (first ? "the first texture" : "no texture") + " (kNoTexture names none)");
+    }
+    // The player never raises a signal above kMaxSignal (as it never raises a negative one), so
+    // nothing waits on one or raises it: a warning, as the disk still plays.
+    void signal(std::int32_t value, const char* outcome) {
+        if (value > audio::kMaxSignal)
+            warn("signal " + std::to_string(value) + " is above " + std::to_string(audio::kMaxSignal) +
+                 ", the highest the player keeps: " + outcome);
     }
     void positive(std::int32_t value, const char* field) {
         if (value <= 0)
@@ -53,9 +73,16 @@ class Checker {
         if (value < 0)
             report(std::string(field) + " must not be negative, not " + std::to_string(value));
     }
+    void atMost(std::int64_t value, std::int64_t limit, const char* field) {
+        if (value > limit)
+            refuse(std::string(field) + " " + std::to_string(value) + " is more than the " +
+                   std::to_string(limit) + " the player allows");
+    }
     void analysis(const VisualizerSettings& settings) {
         notNegative(settings.bandCount, "bandCount");
+        atMost(settings.bandCount, effects::kMaxBandCount, "bandCount");
         notNegative(settings.barCount, "barCount");
+        atMost(settings.barCount, effects::kMaxBarCount, "barCount");
     }
 
   private:
@@ -71,12 +98,15 @@ void checkEffect(Checker& check, const ImageEffectRecord& effect) {
 
 void checkEffect(Checker& check, const ToggledImageEffectRecord& effect) {
     check.texture(effect.texture, "texture");
+    check.signal(effect.signal, "the image is never shown");
 }
 
 void checkEffect(Checker& check, const ButtonEffectRecord& effect) {
     check.texture(effect.normal.texture, "normal texture");
     check.texture(effect.hover.texture, "hover texture");
     check.texture(effect.pressed.texture, "pressed texture");
+    if (effect.command == audio::kCommandRaiseSignal)
+        check.signal(effect.argument, "the button does nothing");
 }
 
 void checkEffect(Checker& check, const SliderBarEffectRecord& effect) {
@@ -94,6 +124,7 @@ void checkEffect(Checker& check, const VerticalScrollerEffectRecord& effect) {
     check.text(effect.text, "text");
     check.text(effect.fontName, "fontName");
     check.positive(effect.scrollSpeed, "scrollSpeed");
+    check.signal(effect.signal, "the scroller is never shown");
 }
 
 void checkEffect(Checker& check, const AnimationEffectRecord& effect) {
@@ -105,6 +136,11 @@ void checkEffect(Checker& check, const PlasmaVisualizerRecord& effect) {
     check.analysis(effect.analysis);
     check.positive(effect.columns, "columns");
     check.positive(effect.rows, "rows");
+    if (effect.columns > 0 && effect.rows > 0 &&
+        std::int64_t(effect.columns) * effect.rows > effects::kMaxPlasmaCells)
+        check.refuse("a grid of " + std::to_string(effect.columns) + " x " + std::to_string(effect.rows) +
+                     " cells is more than the " + std::to_string(effects::kMaxPlasmaCells) +
+                     " the player allows");
 }
 
 void checkEffect(Checker& check, const VerticalEQBarsVisualizerRecord& effect) {
@@ -179,7 +215,7 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
         const SongRecord& song = disk.songs[i];
         check.at("song " + std::to_string(i), {Kind::Song, -1, -1, int(i)});
         if (song.fileName.empty())
-            check.report("has no file name");
+            check.warn("has no file name: the song stays in the list and plays nothing");
         check.text(song.fileName, "fileName");
         check.text(song.title, "title");
         if (song.isStream && song.moduleFlags != 0)

@@ -23,12 +23,19 @@ struct DiskProblem {
     std::string where; // e.g. "song 1", "scene 2, layer 0, effect 3 (ButtonEffect)", "entry 'a.png'"
     std::string what;
     DiskPlace place{}; // Disk for problems of the archive's entries
+    // The player copes as its rules say (an empty song name, a texture index outside the table):
+    // most likely an authoring slip, not a fault.
+    bool warning = false;
+    // The player refuses the record and stops loading the disk (a count beyond its limit).
+    bool playerStops = false;
 };
 
 // Every problem found, in file order; empty when the description is sound. Checked: strings
 // without zero bytes, lists that fit a 32-bit count, module flags only on modules, texture names
 // listed once and texture indices among them (or kNoTexture), intervals that can be reached,
-// known type codes, and the effect fields the player divides by or sizes buffers with.
+// known type codes, the effect fields the player divides by or sizes buffers with (beyond the
+// limits of effects/contentLimits.h the player refuses the disk), and signals above the highest
+// the player keeps (warnings).
 [[nodiscard]] std::vector<DiskProblem> checkDisk(const DiskDescription& disk);
 
 // The class name of an effect type code, or "unknown effect".

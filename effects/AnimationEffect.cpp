@@ -1,12 +1,15 @@
 #include "effects/AnimationEffect.h"
 
 #include "effects/RecordReader.h"
+#include "effects/contentLimits.h"
 #include "host/gfx/Texture.h"
 #include "host/gfx/VertexBuffer.h"
 #include "host/gfx/d3dx.h"
 #include "platform/memory.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
+
+#include <cstdio>
 
 namespace effects {
 
@@ -76,6 +79,14 @@ void AnimationEffect::LoadFrames(vfs::ZipArchive& archive) {
             break;
         if (line[0] == '\0')
             continue;
+        if (frames_.count() >= kMaxAnimationFrames) {
+            // Each frame is a texture: a list without end must not take all memory.
+            std::fprintf(stderr,
+                         "warning: frame list \"%s\" names more than %u frames; the animation shows the "
+                         "first %u\n",
+                         listName_, kMaxAnimationFrames, kMaxAnimationFrames);
+            break;
+        }
         host::gfx::Texture* texture = loadFrame(archive, line);
         if (texture && frames_.add(texture) < 0)
             texture->Release();

@@ -28,7 +28,8 @@ class AnimationEffect : public Effect {
     void Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) override;
 
     // Replaces the frames with the images the frame list names, in list order. Blank lines, names
-    // of absent entries and images that do not decode are skipped; no list, no frames.
+    // of absent entries and images that do not decode are skipped; no list, no frames. At most
+    // kMaxAnimationFrames frames are loaded (a warning on standard error names a longer list).
     void LoadFrames(vfs::ZipArchive& archive);
 
     [[nodiscard]] std::uint32_t frameCount() const { return frames_.count(); }

@@ -1,12 +1,12 @@
 #include "effects/PlasmaVisualizer.h"
 
 #include "effects/RecordReader.h"
+#include "effects/contentLimits.h"
 #include "platform/memory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace effects {
 
@@ -46,15 +46,19 @@ PlasmaVisualizer::~PlasmaVisualizer() {
 
 void PlasmaVisualizer::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Visualizer::Load(cache, reader, archive);
+    const std::uint64_t gridAt = reader.offset();
     columns_ = reader.readInt32("columns");
     rows_ = reader.readInt32("rows");
+    if (columns_ > 0 && rows_ > 0 && std::int64_t(columns_) * rows_ > kMaxPlasmaCells)
+        reader.failAt(gridAt, "a grid of %d x %d cells is more than the %lld cells a plasma can have",
+                      columns_, rows_, static_cast<long long>(kMaxPlasmaCells));
     Rebuild();
 }
 
 void PlasmaVisualizer::Rebuild() {
     std::uint64_t cells = columns_ > 0 && rows_ > 0 ? std::uint64_t(columns_) * std::uint64_t(rows_) : 0;
-    if (cells > std::numeric_limits<std::uint32_t>::max() / (kCellVertices * sizeof(ColourVertex)))
-        cells = 0; // more than a vertex buffer can hold
+    if (cells > std::uint64_t(kMaxPlasmaCells))
+        cells = 0; // a grid beyond the limit makes no cells
     // The same grid keeps its colours (a rescale); a new one is opaque black until the next step.
     const bool keepColours = mesh_ && cells == cellCount_;
     if (!keepColours) {

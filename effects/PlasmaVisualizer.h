@@ -24,7 +24,8 @@ class PlasmaVisualizer : public Visualizer {
     // less, or one too large to hold) draws nothing and does not animate.
     void Rebuild() override;
     [[nodiscard]] std::int32_t GetTypeCode() const override { return kPlasmaVisualizer; }
-    // The visualizer part, then columns and rows.
+    // The visualizer part, then columns and rows; a grid beyond kMaxPlasmaCells fails the reader
+    // and makes no cells.
     void Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) override;
 
     [[nodiscard]] std::int32_t columns() const { return columns_; }

@@ -40,6 +40,8 @@ class RecordReader {
     // leaving its folder), printf-style; the reader's place and offset are added. Only the first
     // error is kept.
     void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // fail() at a given offset: where the field concerned began (taken from offset() before it).
+    void failAt(std::uint64_t offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     [[nodiscard]] bool failed() const { return failed_; }
     // The first error as a whole sentence: "musicdisk.cfg, scene 2, layer 0, effect 3 (type 6),
@@ -59,8 +61,6 @@ class RecordReader {
     [[nodiscard]] const char* entryName() const { return entryName_; }
 
   private:
-    // fail() at a given offset: where the field that ran short began.
-    void failAt(std::uint64_t offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void failWithOffset(std::uint64_t offset, const char* format, std::va_list arguments);
 
     vfs::Stream& stream_;

@@ -2,6 +2,7 @@
 
 #include "effects/DiskState.h"
 #include "effects/RecordReader.h"
+#include "effects/contentLimits.h"
 #include "effects/textBitmap.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/Texture.h"
@@ -108,6 +109,10 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
     const audio::Song* current = song >= 0 ? player.songAt(std::uint32_t(song)) : nullptr;
     releaseObject(texture_);
     faded_ = false;
+    // The song's title is handled from here on, also when it makes no texture (no song, an empty
+    // title, one too wide, an effect without height): Draw renders it again only on the next song
+    // change or fade, not on every frame.
+    lastSongIndex_ = song;
     if (!current || !current->title)
         return;
     const int height = fontHeight();
@@ -130,7 +135,7 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
         rect.right = visiblePixelWidth_; // a short title is centred in the effect
     const std::int32_t bitmapWidth = rect.right;
     if (bitmapWidth <= 0 || bitmapHeight <= 0 || bitmapWidth > kMaxBitmapSide ||
-        bitmapHeight > kMaxBitmapSide)
+        bitmapHeight > kMaxBitmapSide || std::int64_t(bitmapWidth) * bitmapHeight > kMaxTextBitmapPixels)
         return;
     textPixelWidth_ = bitmapWidth;
 
@@ -154,7 +159,6 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
         return;
     uploadPixels(device_, staging, texture_, pixels.pointer, bitmapWidth, bitmapHeight);
     staging->Release();
-    lastSongIndex_ = song;
 }
 
 void SongNameEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) {

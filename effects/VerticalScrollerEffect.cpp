@@ -2,6 +2,7 @@
 
 #include "effects/DiskState.h"
 #include "effects/RecordReader.h"
+#include "effects/contentLimits.h"
 #include "effects/textBitmap.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/Texture.h"
@@ -9,6 +10,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -30,7 +32,14 @@ std::int32_t framesBetween(std::int32_t a, std::int32_t b) {
 }
 
 bool usableSize(std::int32_t width, std::int32_t height) {
-    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide;
+    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           std::int64_t(width) * height <= kMaxTextBitmapPixels;
+}
+
+// A value computed in 64 bits, kept within the 32-bit range of a rectangle's edges: content may
+// ask for font heights and sizes whose sums and differences overflow 32 bits.
+std::int32_t clampedEdge(std::int64_t value) {
+    return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -74,7 +83,8 @@ host::text::COLORREF VerticalScrollerEffect::textColourRef() const {
 
 RECT VerticalScrollerEffect::textRect(std::int64_t top) const {
     // One font height of margin on either side; the rectangle is one panel high.
-    return {fontHeight_, std::int32_t(top), pixelWidth_ - fontHeight_, std::int32_t(top + pixelHeight_)};
+    return {fontHeight_, clampedEdge(top), clampedEdge(std::int64_t(pixelWidth_) - fontHeight_),
+            clampedEdge(top + pixelHeight_)};
 }
 
 void VerticalScrollerEffect::prepareTextBitmap() {
@@ -232,7 +242,7 @@ void VerticalScrollerEffect::Rebuild() {
         canvas_.reset();
         return;
     }
-    RECT rect{fontHeight_, 0, pixelWidth_ - fontHeight_, 1};
+    RECT rect{fontHeight_, 0, clampedEdge(std::int64_t(pixelWidth_) - fontHeight_), 1};
     if (canvas_->measure(wideText_, rect, UINT(format_) | host::text::DT_NOPREFIX))
         textHeight_ = rect.bottom;
     prepareTextBitmap();

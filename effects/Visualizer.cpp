@@ -2,6 +2,7 @@
 
 #include "effects/DiskState.h"
 #include "effects/RecordReader.h"
+#include "effects/contentLimits.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/VertexBuffer.h"
 #include "platform/memory.h"
@@ -81,16 +82,30 @@ void Visualizer::ReleaseDeviceObjects() {
 
 void Visualizer::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Effect::Load(cache, reader, archive);
+    // A count beyond its limit would size arrays of gigabytes: the record is refused, and the
+    // effect analyses nothing of that kind.
+    const std::uint64_t bandsAt = reader.offset();
     bandCount_ = reader.readInt32("bandCount");
+    if (bandCount_ > kMaxBandCount) {
+        reader.failAt(bandsAt, "bandCount %d is more than the %d beat bands a visualizer can have",
+                      bandCount_, kMaxBandCount);
+        bandCount_ = 0;
+    }
+    const std::uint64_t barsAt = reader.offset();
     barCount_ = reader.readInt32("barCount");
+    if (barCount_ > kMaxBarCount) {
+        reader.failAt(barsAt, "barCount %d is more than the %d bars a visualizer can have", barCount_,
+                      kMaxBarCount);
+        barCount_ = 0;
+    }
     scale_ = reader.readFloat("scale");
     linear_ = reader.readFlag("linear") ? 1 : 0;
     ceiling_ = reader.readFloat("ceiling");
 }
 
 void Visualizer::ResizeAnalysis() {
-    barCount_ = std::max(barCount_, 0);
-    bandCount_ = std::max(bandCount_, 0);
+    barCount_ = barCount_ > kMaxBarCount ? 0 : std::max(barCount_, 0);
+    bandCount_ = bandCount_ > kMaxBandCount ? 0 : std::max(bandCount_, 0);
     if (barCount_ != barCapacity_) {
         float* bars = newArray<float>(barCount_, bars_, barCapacity_);
         platform::memFree(bars_);
@@ -216,10 +231,8 @@ bool Visualizer::animationStep(std::int32_t globalTime, std::int32_t& lastStep, 
 
 void Visualizer::resizeBarMesh(ColourVertex*& mesh, float*& peaks, std::int32_t& meshBars,
                                std::uint32_t barVertices) {
-    std::int32_t bars = std::max(barCount_, 0);
-    if (std::uint64_t(bars) >
-        std::numeric_limits<std::uint32_t>::max() / (barVertices * sizeof(ColourVertex)))
-        bars = 0; // more than a vertex buffer can hold
+    // A count beyond the limit makes no bars, as ResizeAnalysis does.
+    std::int32_t bars = barCount_ > kMaxBarCount ? 0 : std::max(barCount_, 0);
     if (bars != meshBars || !mesh) {
         platform::memFree(mesh);
         platform::memFree(peaks);

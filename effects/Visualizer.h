@@ -37,7 +37,8 @@ class Visualizer : public Effect {
     // Releases the vertex buffer.
     void ReleaseDeviceObjects() override;
     // The common part, then bandCount, barCount, scale, linear and ceiling. Classes read their
-    // own fields after it and end with Rebuild().
+    // own fields after it and end with Rebuild(). A count beyond its limit (contentLimits.h)
+    // fails the reader and is taken as 0.
     void Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) override;
 
     [[nodiscard]] std::int32_t bandCount() const { return bandCount_; }
@@ -64,8 +65,9 @@ class Visualizer : public Effect {
     // Brings the analysis up to date with the current song; run at the start of every Draw.
     void Analyze();
     // Sizes bars, beats and history for the counts and clears beats and history; bars keep their
-    // values where they still exist, new ones start at 0. A negative count, or one whose arrays
-    // cannot be had, becomes 0: the visualizer then analyses nothing of that kind.
+    // values where they still exist, new ones start at 0. A negative count, one beyond
+    // kMaxBarCount or kMaxBandCount, or one whose arrays cannot be had, becomes 0: the visualizer
+    // then analyses nothing of that kind.
     void ResizeAnalysis();
 
     // The shared animation step with t = globalTime: true, with `dt` the sample frames since the

@@ -51,8 +51,8 @@ bool copySongs(const YamlDisk& yaml, const fs::path& folder) {
         for (char& c : name)
             if (c == '\\')
                 c = '/';
-        if (!copied.insert(name).second)
-            continue;
+        if (name.empty() || !copied.insert(name).second)
+            continue; // a song without a file name plays nothing: there is nothing to copy
         if (!copyFile(yaml.songSources[i], folder / "music" / name))
             return false;
     }
@@ -96,9 +96,20 @@ int buildDisk(Arguments arguments) {
     if (!yaml.ok())
         return fail("build: %zu error%s in %s; nothing written", yaml.errors.size(),
                     yaml.errors.size() == 1 ? "" : "s", source.c_str());
-    for (const content::DiskProblem& problem : content::checkDisk(yaml.disk))
-        warn("%s: %s: %s", yaml.locations.locate(problem.place).c_str(), problem.where.c_str(),
-             problem.what.c_str());
+    std::size_t refused = 0;
+    for (const content::DiskProblem& problem : content::checkDisk(yaml.disk)) {
+        // What the player would refuse to load is not written; the rest is, as described.
+        const std::string location = yaml.locations.locate(problem.place);
+        if (problem.playerStops) {
+            fail("%s: %s: %s", location.c_str(), problem.where.c_str(), problem.what.c_str());
+            ++refused;
+        } else {
+            warn("%s: %s: %s", location.c_str(), problem.where.c_str(), problem.what.c_str());
+        }
+    }
+    if (refused > 0)
+        return fail("build: %zu record%s the player would refuse in %s; nothing written", refused,
+                    refused == 1 ? "" : "s", source.c_str());
 
     const fs::path folder = outPath.parent_path().empty() ? fs::path(".") : outPath.parent_path();
     fs::create_directories(folder, error);

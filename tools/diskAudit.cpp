@@ -1,5 +1,7 @@
 #include "tools/diskAudit.h"
 
+#include "audio/SignalSet.h"
+#include "effects/contentLimits.h"
 #include "host/audio/Engine.h"
 #include "host/audio/constants.h"
 #include "host/gfx/images.h"
@@ -85,7 +87,8 @@ class Inspector {
 
     std::vector<Finding> run() {
         for (const content::DiskProblem& problem : content::checkDisk(disk_))
-            findings_.push_back({Severity::Error, problem.place, problem.where, problem.what});
+            findings_.push_back({problem.warning ? Severity::Warning : Severity::Error, problem.place,
+                                 problem.where, problem.what});
         checkTextures();
         checkSongs();
         forEachEffect([this](const auto&... place) { checkEffectFiles(place...); });
@@ -149,6 +152,8 @@ class Inspector {
             const DiskPlace place{Kind::Song, -1, -1, int(i)};
             const std::string where =
                 "song " + std::to_string(i) + " " + inQuotes(windows1252ToUtf8(song.title));
+            if (song.fileName.empty())
+                continue; // plays nothing, as content::checkDisk warns
             const std::string path = content_.songPath(i);
             std::error_code ignored;
             if (!std::filesystem::is_regular_file(path, ignored)) {
@@ -199,6 +204,11 @@ class Inspector {
             report(Severity::Warning, place, where,
                    "frame list " + inQuotes(animation->listName) +
                        " names no frames: the animation shows nothing");
+        if (frames.size() > effects::kMaxAnimationFrames)
+            report(Severity::Error, place, where,
+                   "frame list " + inQuotes(animation->listName) + " names " + std::to_string(frames.size()) +
+                       " frames: the player loads the first " + std::to_string(effects::kMaxAnimationFrames) +
+                       " only");
         for (const std::string& frame : frames) {
             const std::vector<std::uint8_t>* bytes = content_.findEntry(frame);
             if (!bytes)
@@ -224,7 +234,7 @@ class Inspector {
     void collectSignals() {
         forEachEffect([this](const content::EffectRecord& effect, const DiskPlace&, const std::string&) {
             if (const auto* button = std::get_if<content::ButtonEffectRecord>(&effect))
-                if (button->command == kCommandRaiseSignal)
+                if (button->command == kCommandRaiseSignal && button->argument <= audio::kMaxSignal)
                     raisedSignals_.insert(button->argument);
             if (const auto* toggled = std::get_if<content::ToggledImageEffectRecord>(&effect))
                 ++signalListeners_[toggled->signal];
@@ -235,6 +245,8 @@ class Inspector {
 
     void checkSignal(std::int32_t signal, const char* what, const DiskPlace& place,
                      const std::string& where) {
+        if (signal > audio::kMaxSignal)
+            return; // checkDisk says why it is never shown
         if (signal == -1)
             report(Severity::Warning, place, where,
                    std::string("signal is -1: the ") + what + " is never shown");

@@ -63,10 +63,8 @@ bool decodes(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Why a song's file name would not stay inside the folder "music", as the player refuses it; null
-// when it does.
+// when it does (an empty name stays: the song plays nothing).
 const char* songNameProblem(const std::string& name) {
-    if (name.empty())
-        return "is empty";
     if (name.front() == '/' || name.front() == '\\')
         return "is absolute";
     std::string path = name;
@@ -614,7 +612,9 @@ class DiskYamlReader {
             path = sourcePath(source);
         source = path.string();
         std::error_code ignored;
-        if (files_ == FileUse::Required && !fs::is_regular_file(path, ignored))
+        // A song without a file name plays nothing (mdtool check warns): there is no file to find.
+        if (files_ == FileUse::Required && (!song.fileName.empty() || sourceNode) &&
+            !fs::is_regular_file(path, ignored))
             error(sourceNode ? *sourceNode : *fileNode,
                   "song file " + inQuotes(song.fileName) + ": no such file (" + path.string() + ")");
     }

@@ -124,6 +124,8 @@ void writeFiles(const content::DiskDescription& disk, DumpFolder& folder, const 
                     (void)folder.writeEntry(frame, "frame");
             }
     for (const content::SongRecord& song : disk.songs) {
+        if (song.fileName.empty())
+            continue; // a song that plays nothing has no file
         std::string path = song.fileName;
         for (char& c : path)
             if (c == '\\')

@@ -298,7 +298,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
     if (!buffer)
         return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    if (length == 0 || sharedHandle || pool > D3DPOOL_SCRATCH)
+    if (length == 0 || length > kMaxVertexBufferBytes || sharedHandle || pool > D3DPOOL_SCRATCH)
         return D3DERR_INVALIDCALL;
     auto* created = new (std::nothrow) VertexBuffer(*this, length, usage, fvf, pool);
     if (!created)
@@ -319,6 +319,9 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     *texture = nullptr;
     constexpr DWORD kSupportedUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_WRITEONLY;
     if (width == 0 || height == 0 || sharedHandle || pool > D3DPOOL_SCRATCH || (usage & ~kSupportedUsage))
+        return D3DERR_INVALIDCALL;
+    if (width > kMaxTextureSide || height > kMaxTextureSide ||
+        std::uint64_t(width) * height * 4 > kMaxTextureBytes)
         return D3DERR_INVALIDCALL;
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)
         return D3DERR_NOTAVAILABLE;

@@ -25,6 +25,9 @@
 //               coordinates; texture stage 0 (later stages count as disabled); an automatic
 //               depth-stencil buffer serves the z states and clears (no stencil test). Each draw
 //               copies the vertices it reads (see VertexBuffer.h). A lost device never happens.
+//               Vertex buffers of more than kMaxVertexBufferBytes and textures wider or taller
+//               than kMaxTextureSide, or of more than kMaxTextureBytes at level 0, are refused
+//               (D3DERR_INVALIDCALL) whatever their pool: nothing the system draws comes near them.
 // LEAVES OUT:   transforms, lights, fog, shaders, index buffers, viewports and scissor rectangles,
 //               stencil, render targets, state blocks, cursors, gamma, Reset.
 
@@ -47,6 +50,12 @@ class GlContext;
 class Resource;
 class Texture;
 class VertexBuffer;
+
+// Vertex buffers and textures no drawing needs: a size beyond these is a fault of the caller
+// (or of content that slipped past its checks) and must not cost gigabytes.
+inline constexpr UINT kMaxVertexBufferBytes = UINT(64) << 20;
+inline constexpr UINT kMaxTextureSide = 16384;                              // pixels
+inline constexpr std::uint64_t kMaxTextureBytes = std::uint64_t(256) << 20; // of level 0 (8192 × 8192 × 4)
 
 class Device {
   public:

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,31 @@ TEST(SignalSet, GrowsToTheHighestSignalAndAllocatesOnlyForNewWords) {
     EXPECT_EQ(signals.size(), 71u);
     for (std::int32_t n = 0; n < 72; ++n)
         EXPECT_EQ(signals.take(n), n == 3 || n == 5 || n == 6 || n == 70) << n;
+}
+
+// A signal number comes from the content: one above kMaxSignal is never raised (as a negative one
+// is not), so a button cannot make the set grow to hundreds of megabytes.
+TEST(SignalSet, SignalsAboveTheHighestAreNeverRaisedAndCostNothing) {
+    SignalSet signals;
+    for (const std::int32_t n : {kMaxSignal + 1, std::int32_t(1) << 24, INT32_MAX}) {
+        EXPECT_FALSE(signals.raise(n)) << n;
+        EXPECT_EQ(signals.size(), 0u) << n;
+        EXPECT_FALSE(signals.take(n)) << n;
+    }
+    ASSERT_TRUE(signals.raise(kMaxSignal));
+    EXPECT_EQ(signals.size(), std::uint32_t(kMaxSignal) + 1);
+    EXPECT_FALSE(signals.raise(INT32_MAX));
+    EXPECT_EQ(signals.size(), std::uint32_t(kMaxSignal) + 1);
+    EXPECT_TRUE(signals.take(kMaxSignal));
+}
+
+TEST_F(PlayerTest, AButtonRaisingAnAbsurdSignalDoesNothing) {
+    const std::uint32_t liveBlocks = platform::memStatistics().liveBlocks;
+    player.RunCommand(kCommandRaiseSignal, INT32_MAX);
+    EXPECT_EQ(platform::memStatistics().liveBlocks, liveBlocks);
+    EXPECT_FALSE(player.TakeSignal(INT32_MAX));
+    player.RunCommand(kCommandRaiseSignal, kMaxSignal);
+    EXPECT_TRUE(player.TakeSignal(kMaxSignal));
 }
 
 TEST_F(PlayerTest, AnEmptyListIgnoresCommandsAndHasNoPosition) {

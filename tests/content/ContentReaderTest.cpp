@@ -17,6 +17,7 @@
 #include "effects/TextureCache.h"
 #include "effects/ToggledImageEffect.h"
 #include "effects/VerticalEQBarsVisualizer.h"
+#include "effects/contentLimits.h"
 #include "host/audio/proTrackerWriter.h"
 #include "host/gfx/gfxTestSupport.h"
 #include "platform/PtrArray.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -610,7 +612,7 @@ TEST_F(ContentReaderTest, SongFileNamesMustStayInsideTheMusicFolder) {
         {"\\etc\\passwd", "is absolute"},
         {"a\\..\\..\\b", "has a \"..\" component"},
         {"sub/..", "has a \"..\" component"},
-        {"", "is empty"},
+        {"", nullptr}, // names no file: the song stays and plays nothing
         {"..x.mod", nullptr},
         {"sub/a..b/x...mod", nullptr},
     };
@@ -636,6 +638,86 @@ TEST_F(ContentReaderTest, SongFileNamesMustStayInsideTheMusicFolder) {
             << message;
         EXPECT_NE(message.find("\"Bad\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    }
+}
+
+TEST_F(ContentReaderTest, ASongWithoutAFileNameStaysAndPlaysNothing) {
+    DiskDescription disk;
+    disk.songs = {{.fileName = "", .title = "Silence", .isStream = false, .moduleFlags = 0}};
+    ASSERT_TRUE(openDisk(disk));
+    bool loaded = false;
+    const std::string warnings = loadCapturingWarnings(loaded);
+    ASSERT_TRUE(loaded) << error();
+    ASSERT_EQ(state.player.songCount(), 1u);
+    EXPECT_EQ(state.player.songAt(0)->channel, 0u);
+    EXPECT_NE(warnings.find("song 0 \"Silence\""), std::string::npos) << warnings;
+}
+
+// Counts that would size arrays of gigabytes stop the load at their field, as impossible content
+// does; a count at the limit loads.
+TEST_F(ContentReaderTest, VisualizerCountsBeyondTheirLimitsStopLoadingNamingTheField) {
+    struct Case {
+        const char* name;
+        EffectRecord effect;
+        std::size_t fieldFromEnd; // bytes from the refused field to the end of the configuration
+        const char* expected;
+    };
+    VerticalEQBarsVisualizerRecord bars;
+    bars.analysis.barCount = 1000000;
+    VerticalEQBarsVisualizerRecord allBars;
+    allBars.analysis.barCount = 0x7FFFFFFF;
+    BeatFlowerVisualizerRecord bands;
+    bands.analysis.bandCount = effects::kMaxBandCount + 1;
+    PlasmaVisualizerRecord grid;
+    grid.columns = 1024;
+    grid.rows = 1024;
+    BouncingEQVisualizerRecord atLimit;
+    atLimit.analysis.barCount = effects::kMaxBarCount;
+    atLimit.analysis.bandCount = effects::kMaxBandCount;
+    PlasmaVisualizerRecord gridAtLimit;
+    gridAtLimit.columns = 512;
+    gridAtLimit.rows = 512;
+    const Case cases[] = {
+        {"a million bars", bars, 33,
+         "effect 0 (VerticalEQBarsVisualizer), byte offset %zu: barCount 1000000 is more than the 16384 "
+         "bars"},
+        {"all the bars", allBars, 33, "barCount 2147483647 is more than the 16384 bars"},
+        {"bands", bands, 17,
+         "effect 0 (BeatFlowerVisualizer), byte offset %zu: bandCount 16385 is more than the 16384 beat "
+         "bands"},
+        {"a plasma grid", grid, 8,
+         "effect 0 (PlasmaVisualizer), byte offset %zu: a grid of 1024 x 1024 cells is more than the 262144"},
+        {"counts at the limit", atLimit, 0, nullptr},
+        {"a grid at the limit", gridAtLimit, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetDisk();
+        DiskDescription disk;
+        disk.scenes = {SceneRecord{{LayerRecord{.intervals = {{0, 100}}, .effects = {c.effect}}}}};
+        ASSERT_TRUE(openDisk(disk));
+        const std::uint32_t blocksBefore = platform::memStatistics().liveBlocks;
+        bool loaded = false;
+        (void)loadCapturingWarnings(loaded);
+        ASSERT_EQ(scenes.count(), 1u);
+        const auto* visualizer = static_cast<const effects::Visualizer*>(sceneAt(0)->layerAt(0)->effectAt(0));
+        ASSERT_NE(visualizer, nullptr);
+        if (!c.expected) {
+            EXPECT_TRUE(loaded) << error();
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        char expected[256];
+        std::snprintf(expected, sizeof expected, c.expected,
+                      writeConfiguration(disk).size() - c.fieldFromEnd);
+        EXPECT_NE(error().find(expected), std::string::npos) << error();
+        // The refused effect holds nothing sized by the count.
+        EXPECT_LE(visualizer->barCount(), effects::kMaxBarCount);
+        EXPECT_LE(visualizer->bandCount(), effects::kMaxBandCount);
+        if (std::holds_alternative<PlasmaVisualizerRecord>(c.effect)) {
+            EXPECT_EQ(static_cast<const effects::PlasmaVisualizer*>(visualizer)->cellCount(), 0u);
+        }
+        EXPECT_LT(platform::memStatistics().liveBlocks - blocksBefore, 100u);
     }
 }
 

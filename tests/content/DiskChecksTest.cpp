@@ -1,5 +1,8 @@
 #include "content/diskChecks.h"
 
+#include "audio/SignalSet.h"
+#include "effects/contentLimits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -150,6 +153,119 @@ TEST(DiskChecks, ReportEveryProblemInFileOrder) {
     EXPECT_EQ(problems[0].where, "song 0");
     EXPECT_EQ(problems[1].where, "texture 2 'back.png'");
     EXPECT_EQ(problems[2].where, "scene 0, layer 0, effect 0 (ImageEffect)");
+}
+
+// Each problem says whether the player copes (a warning) or stops loading the disk at it.
+TEST(DiskChecks, TellSlipsThePlayerCopesWithFromCountsItRefuses) {
+    struct Case {
+        const char* name;
+        std::function<void(DiskDescription&)> spoil;
+        bool warning;
+        bool playerStops;
+        std::string whatContains;
+    };
+    const Case cases[] = {
+        {"song without a file", [](DiskDescription& d) { d.songs[0].fileName.clear(); }, true, false,
+         "plays nothing"},
+        {"texture index below 0",
+         [](DiskDescription& d) { std::get<ImageEffectRecord>(firstEffect(d)).texture = -1; }, true, false,
+         "shows the first texture"},
+        {"texture index beyond the table",
+         [](DiskDescription& d) { std::get<ImageEffectRecord>(firstEffect(d)).texture = 2; }, true, false,
+         "shows no texture"},
+        {"too many bars",
+         [](DiskDescription& d) {
+             VerticalEQBarsVisualizerRecord bars;
+             bars.analysis.barCount = effects::kMaxBarCount + 1;
+             firstEffect(d) = bars;
+         },
+         false, true, "barCount 16385 is more than the 16384 the player allows; the player stops"},
+        {"too many bands",
+         [](DiskDescription& d) {
+             BeatFlowerVisualizerRecord flower;
+             flower.analysis.bandCount = 0x7FFFFFFF;
+             firstEffect(d) = flower;
+         },
+         false, true, "bandCount 2147483647 is more than the 16384"},
+        {"too many plasma cells",
+         [](DiskDescription& d) {
+             PlasmaVisualizerRecord plasma;
+             plasma.columns = 0x10000;
+             plasma.rows = 0x10000;
+             firstEffect(d) = plasma;
+         },
+         false, true, "a grid of 65536 x 65536 cells is more than the 262144"},
+    };
+    for (const Case& c : cases) {
+        DiskDescription disk = soundDisk();
+        c.spoil(disk);
+        const std::vector<DiskProblem> problems = checkDisk(disk);
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        EXPECT_EQ(problems[0].warning, c.warning) << c.name;
+        EXPECT_EQ(problems[0].playerStops, c.playerStops) << c.name;
+        EXPECT_NE(problems[0].what.find(c.whatContains), std::string::npos)
+            << c.name << ": " << problems[0].what;
+    }
+
+    DiskDescription atLimits = soundDisk();
+    PlasmaVisualizerRecord plasma;
+    plasma.analysis.barCount = effects::kMaxBarCount;
+    plasma.analysis.bandCount = effects::kMaxBandCount;
+    plasma.columns = 512;
+    plasma.rows = 512;
+    firstEffect(atLimits) = plasma;
+    EXPECT_TRUE(checkDisk(atLimits).empty());
+}
+
+// The player never raises a signal above kMaxSignal: a button raising one does nothing and an
+// effect waiting on one never shows. The disk still plays, so these are warnings.
+ButtonEffectRecord buttonRunning(std::int32_t command, std::int32_t argument) {
+    ButtonEffectRecord button;
+    button.command = command;
+    button.argument = argument;
+    return button;
+}
+
+TEST(DiskChecks, WarnOfSignalsAboveTheHighestThePlayerKeeps) {
+    const std::string above = std::to_string(audio::kMaxSignal + 1);
+    const FaultCase cases[] = {
+        {"button", [](DiskDescription& d) { firstEffect(d) = buttonRunning(7, 65536); }, "",
+         "signal " + above + " is above 65535, the highest the player keeps: the button does nothing"},
+        {"toggled image",
+         [](DiskDescription& d) {
+             ToggledImageEffectRecord toggled;
+             toggled.signal = INT32_MAX;
+             firstEffect(d) = toggled;
+         },
+         "", "signal 2147483647 is above 65535, the highest the player keeps: the image is never shown"},
+        {"scroller",
+         [](DiskDescription& d) {
+             VerticalScrollerEffectRecord scroller;
+             scroller.signal = audio::kMaxSignal + 1;
+             firstEffect(d) = scroller;
+         },
+         "", "the scroller is never shown"},
+    };
+    for (const FaultCase& c : cases) {
+        DiskDescription disk = soundDisk();
+        c.spoil(disk);
+        const std::vector<DiskProblem> problems = checkDisk(disk);
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        EXPECT_TRUE(problems[0].warning) << c.name;
+        EXPECT_FALSE(problems[0].playerStops) << c.name;
+        EXPECT_NE(problems[0].what.find(c.whatContains), std::string::npos)
+            << c.name << ": " << problems[0].what;
+    }
+
+    DiskDescription atTheLimit = soundDisk();
+    ToggledImageEffectRecord toggled;
+    toggled.signal = audio::kMaxSignal;
+    firstEffect(atTheLimit) = buttonRunning(7, audio::kMaxSignal);
+    atTheLimit.scenes[0].layers[0].effects.push_back(toggled);
+    EXPECT_TRUE(checkDisk(atTheLimit).empty());
+    DiskDescription otherCommand = soundDisk();
+    firstEffect(otherCommand) = buttonRunning(6, 100000);
+    EXPECT_TRUE(checkDisk(otherCommand).empty()) << "only command 7 raises a signal";
 }
 
 } // namespace

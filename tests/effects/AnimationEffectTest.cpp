@@ -6,6 +6,7 @@
 
 #include "effects/AnimationEffect.h"
 #include "effects/TextureCache.h"
+#include "effects/contentLimits.h"
 #include "host/gfx/gfxTestSupport.h"
 #include "platform/memory.h"
 
@@ -121,6 +122,20 @@ TEST_F(Animations, LeaveOutAbsentAndUndecodableFramesAndFreeWhatLoadingUsed) {
     animation->LoadFrames(files.archive); // replaces the frames
     EXPECT_EQ(animation->frameCount(), 2u);
     EXPECT_EQ(platform::memStatistics().liveBlocks, before) << "entry streams and data buffers are freed";
+}
+
+// Every line of a frame list makes a texture of its own, so a list of endless repeats would take
+// all memory: the first kMaxAnimationFrames frames are loaded, the rest left out.
+TEST_F(Animations, LoadNoMoreFramesThanTheLimit) {
+    std::string lines;
+    for (std::uint32_t i = 0; i < effects::kMaxAnimationFrames + 3; ++i)
+        lines += "red.png\n";
+    TestArchive endless{{{"red.png", solidPng(4, 4, kRed)}, {"endless.txt", textOf(lines)}}};
+    auto* animation = load("endless.txt");
+    EXPECT_EQ(animation->frameCount(), 0u) << "not in the fixture's archive";
+    animation->LoadFrames(endless.archive);
+    EXPECT_EQ(animation->frameCount(), effects::kMaxAnimationFrames);
+    EXPECT_TRUE(colorNear(at(1470 * 50), kRed, 2)) << "frame 50";
 }
 
 TEST_F(Animations, HaveNoFramesWithoutTheirList) {

@@ -19,10 +19,11 @@ Signal silence() {
 
 class Plasma : public VisualizerTest {
   protected:
-    PlasmaVisualizer* plasma(std::int32_t columns, std::int32_t rows, const Placement& at = {}) {
+    PlasmaVisualizer* plasma(std::int32_t columns, std::int32_t rows, const Placement& at = {},
+                             const char* refusal = nullptr) {
         RecordBytes record = visualizerRecord(at, {.bandCount = 6});
         record.i32(columns).i32(rows);
-        return load<PlasmaVisualizer>(record);
+        return load<PlasmaVisualizer>(record, refusal);
     }
     // Draws with the song advanced to `time` and a step due at it.
     void stepAt(PlasmaVisualizer& p, std::int32_t time, std::int32_t elapsed = 0) {
@@ -102,7 +103,9 @@ TEST_F(Plasma, TakesTheFadeAtStepsOnly) {
 TEST_F(Plasma, GridsWithoutCellsDrawNothing) {
     play(silence());
     for (auto [columns, rows] : {std::pair{0, 4}, {-3, 4}, {4, 0}, {100000, 100000}}) {
-        PlasmaVisualizer* p = plasma(columns, rows);
+        // A grid beyond the limit is refused by the reader as well.
+        PlasmaVisualizer* p = plasma(
+            columns, rows, {}, columns == 100000 ? "a grid of 100000 x 100000 cells is more than" : nullptr);
         EXPECT_EQ(p->cellCount(), 0u);
         p->Draw(0, 1000000, 5000);
     }

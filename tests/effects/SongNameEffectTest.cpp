@@ -5,6 +5,7 @@
 
 #include "effects/SongNameEffect.h"
 #include "host/gfx/Texture.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -160,6 +161,33 @@ TEST_F(SongNames, ShowsTheCurrentSongsTitleAndNoneWiderThan8192Pixels) {
     player().RunCommand(audio::kCommandNext, 0);
     EXPECT_EQ(frame(*effect, 0, 0).ink(0).right, 0);
     EXPECT_EQ(effect->texture(), nullptr) << "400 W of 60 pixels";
+}
+
+// A title that makes no texture is handled once per song: later frames render nothing again
+// (a rendering allocates its strings, a frame without one allocates nothing).
+TEST_F(SongNames, ATitleWithoutATextureIsNotRenderedAgainOnEveryFrame) {
+    const struct {
+        const char* name;
+        std::string title;
+        float height;
+    } cases[] = {
+        {"empty title", "", 0.2f},
+        {"title wider than 8192 pixels", std::string(400, 'W'), 1.0f},
+        {"effect without height", "Title", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player().FreeSongs();
+        addSong(c.title);
+        auto* effect = loadTitle(c.height);
+        (void)frame(*effect, 0, 0);
+        EXPECT_EQ(effect->texture(), nullptr);
+        EXPECT_EQ(effect->lastSongIndex(), 0);
+        const std::uint32_t allocations = platform::memStatistics().allocations;
+        for (std::int32_t g = 1; g <= 3; ++g)
+            (void)frame(*effect, 0, g * 735);
+        EXPECT_EQ(platform::memStatistics().allocations, allocations);
+    }
 }
 
 } // namespace

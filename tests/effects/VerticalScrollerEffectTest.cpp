@@ -35,10 +35,11 @@ struct ScrollerRecord {
     std::int32_t format = std::int32_t(DT_CENTER);
     std::int32_t scrollSpeed = 735;
     std::int32_t signal = 3;
+    std::int32_t fontHeight = 24;
 
     std::string tail() const {
         RecordBytes numbers;
-        numbers.i32(24).i32(0).i32(std::int32_t(colour)).i32(format).i32(scrollSpeed).i32(signal);
+        numbers.i32(fontHeight).i32(0).i32(std::int32_t(colour)).i32(format).i32(scrollSpeed).i32(signal);
         return cString(text) + cString("Arial") + numbers.bytes;
     }
 };
@@ -267,6 +268,30 @@ TEST_F(Scrollers, GuardsAgainstAZeroScrollSpeedAndAPanelWithoutPixels) {
     EXPECT_EQ(flat->pixels(), nullptr);
     show(*flat, 100);
     EXPECT_EQ(frame(*flat, 0, 200).ink(0).right, 0);
+}
+
+// Font heights at the ends of the 32-bit range: the margins and the text rectangle are computed
+// without overflow (a sanitizer build traps any), and the showing runs its course.
+TEST_F(Scrollers, FontHeightsAtTheEndsOfTheRangeShowWithoutOverflow) {
+    for (const std::int32_t height : {INT32_MIN, INT32_MIN + 1, -2147483000, INT32_MAX}) {
+        SCOPED_TRACE(height);
+        ScrollerRecord record;
+        record.fontHeight = height;
+        auto* effect = loadScroller(record);
+        show(*effect, 0);
+        for (std::int32_t g = 735; g <= 735 * 4; g += 735)
+            (void)frame(*effect, 0, g);
+        EXPECT_TRUE(effect->active());
+    }
+}
+
+// A panel of more pixels than a text bitmap may have (here 8192 x 4096) gets no bitmap at all.
+TEST_F(Scrollers, APanelBeyondTheTextBitmapLimitGetsNoBitmap) {
+    ScrollerRecord record;
+    auto* huge =
+        load<effects::VerticalScrollerEffect>(4096.0f / 120.0f, 0, 0, record.tail(), 8192.0f / 120.0f);
+    EXPECT_EQ(huge->texture(), nullptr);
+    EXPECT_EQ(huge->pixels(), nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "effects/BouncingEQVisualizer.h"
 #include "effects/PlasmaVisualizer.h"
 #include "effects/VerticalEQBarsVisualizer.h"
+#include "effects/contentLimits.h"
 #include "platform/memory.h"
 
 #include <map>
@@ -25,8 +26,8 @@ Signal tone(int bin, float amplitude = kAmplitude) {
 
 class SpectrumAnalysis : public VisualizerTest {
   protected:
-    BeatFlowerVisualizer* flower(const effectstest::Analysis& analysis) {
-        return load<BeatFlowerVisualizer>(visualizerRecord({}, analysis));
+    BeatFlowerVisualizer* flower(const effectstest::Analysis& analysis, const char* refusal = nullptr) {
+        return load<BeatFlowerVisualizer>(visualizerRecord({}, analysis), refusal);
     }
     // Every bar of `v` against the expected values of some; all others are silent.
     static void expectBars(const effects::Visualizer& v, const std::map<int, float>& lit) {
@@ -114,7 +115,8 @@ TEST_F(SpectrumAnalysis, BinsPastTheLastAreSilentWhateverScaleAndCountsAsk) {
 TEST_F(SpectrumAnalysis, NegativeOrOversizedCountsAnalyseNothing) {
     play(tone(10), 1024);
     BeatFlowerVisualizer* negative = flower({.bandCount = -3, .barCount = -1});
-    BeatFlowerVisualizer* huge = flower({.bandCount = 0x7FFFFFFF, .barCount = 0x7FFFFFFF});
+    BeatFlowerVisualizer* huge = flower({.bandCount = 0x7FFFFFFF, .barCount = 0x7FFFFFFF},
+                                        "bandCount 2147483647 is more than the 16384 beat bands");
     EXPECT_EQ(negative->barCount(), 0);
     EXPECT_EQ(negative->bandCount(), 0);
     EXPECT_EQ(huge->barCount(), 0);
@@ -122,6 +124,24 @@ TEST_F(SpectrumAnalysis, NegativeOrOversizedCountsAnalyseNothing) {
     negative->Draw(0, 0, 0);
     huge->Draw(0, 0, 0);
     EXPECT_EQ(huge->lastPosition(), 1024);
+}
+
+// Counts far above any disk but within what the allocator could give (a million bars would take
+// hundreds of megabytes) are refused too, and analyse nothing.
+TEST_F(SpectrumAnalysis, CountsBeyondTheLimitsAreRefusedAndAnalyseNothing) {
+    play(tone(10), 1024);
+    BeatFlowerVisualizer* bars =
+        flower({.barCount = 1000000}, "barCount 1000000 is more than the 16384 bars");
+    BeatFlowerVisualizer* bands = flower({.bandCount = effects::kMaxBandCount + 1}, "bandCount 16385");
+    BeatFlowerVisualizer* atLimit =
+        flower({.bandCount = effects::kMaxBandCount, .barCount = effects::kMaxBarCount});
+    EXPECT_EQ(bars->barCount(), 0);
+    EXPECT_EQ(bands->bandCount(), 0);
+    EXPECT_EQ(atLimit->barCount(), effects::kMaxBarCount);
+    EXPECT_EQ(atLimit->bandCount(), effects::kMaxBandCount);
+    atLimit->Draw(0, 0, 0);
+    EXPECT_GT(atLimit->bar(10), 0.0f) << "the first bars are one bin each: bar 10 hears the tone";
+    EXPECT_NEAR(atLimit->bar(30), 0.0f, 1e-4f);
 }
 
 TEST_F(SpectrumAnalysis, RunsOncePer735FramesUnlessStoppedOrTheSongGoesBack) {

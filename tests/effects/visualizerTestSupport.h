@@ -119,8 +119,9 @@ class VisualizerTest : public ::testing::Test {
         device = screen.device;
     }
 
-    // A visualizer of class E made as the factory makes it and loaded from `record`.
-    template <typename E> E* load(const RecordBytes& record) {
+    // A visualizer of class E made as the factory makes it and loaded from `record`; with
+    // `refusal`, a record the reader must refuse with an error holding that text.
+    template <typename E> E* load(const RecordBytes& record, const char* refusal = nullptr) {
         auto* effect = new E(device, fixture->layer);
         effect->Rebuild();
         EXPECT_TRUE(fixture->layer->addEffect(effect));
@@ -128,6 +129,12 @@ class VisualizerTest : public ::testing::Test {
         effects::TextureCache cache(device);
         vfs::ZipArchive archive;
         effect->Load(cache, bytes.reader, archive);
+        if (refusal) {
+            EXPECT_TRUE(bytes.reader.failed());
+            EXPECT_NE(std::string(bytes.reader.error()).find(refusal), std::string::npos)
+                << bytes.reader.error();
+            return effect;
+        }
         EXPECT_FALSE(bytes.reader.failed()) << bytes.reader.error();
         EXPECT_EQ(bytes.reader.offset(), record.bytes.size()) << "the record is read to its end";
         return effect;

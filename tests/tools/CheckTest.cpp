@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using namespace content;
@@ -82,7 +84,9 @@ TEST_F(CheckTest, ReportsEachKindOfProblemWithItsPlaceAndFailsOnErrors) {
         "error: texture 2 'broken.bmp': does not decode as an image",
         "error: song 1 'Gone': file 'gone.mod' is missing",
         "error: song 2 'Noise': file 'noise.wav' does not load as sampled audio",
-        "error: " + effect + "0 (ImageEffect): texture 5 is not among the 3 textures",
+        "warning: " + effect +
+            "0 (ImageEffect): texture 5 is not among the 3 textures: the player shows no "
+            "texture",
         "warning: " + effect + "1 (ToggledImageEffect): no button raises signal 4",
         "warning: " + effect + "2 (VerticalScrollerEffect): signal is -1: the scroller is never shown",
         "warning: " + effect +
@@ -104,7 +108,7 @@ TEST_F(CheckTest, ReportsEachKindOfProblemWithItsPlaceAndFailsOnErrors) {
     EXPECT_TRUE(contains(out, "disk.mdp, musicdisk.cfg byte ")) << "places are byte offsets:\n" << out;
     EXPECT_FALSE(contains(out, "song 0 'Good'")) << out;
     EXPECT_FALSE(contains(out, "texture 0 'ok.bmp'")) << out;
-    EXPECT_TRUE(contains(out, "11 errors, 5 warnings")) << out;
+    EXPECT_TRUE(contains(out, "10 errors, 6 warnings")) << out;
 }
 
 TEST_F(CheckTest, WarnsWhenEffectsShareTheSignalTheyWaitOn) {
@@ -244,6 +248,89 @@ scenes:
         contains(check.out, "disk.yaml:10:13: error: scene 1, layer 0, effect 1 (ButtonEffect): play-song 7"))
         << check.out;
     EXPECT_TRUE(contains(check.out, "disk.yaml:2:5: warning: song 0: has no scene")) << check.out;
+}
+
+// The player defines these: an index of 0 or less shows the first texture, one beyond the table
+// none, and a song without a file name plays nothing. Authoring slips, not faults.
+TEST_F(CheckTest, TextureIndicesOutsideTheTableAndSongsWithoutAFileAreWarnings) {
+    DiskDescription disk;
+    disk.songs = {{"", "Quiet", false, 0}};
+    disk.textures = {"ok.bmp"};
+    LayerRecord layer;
+    layer.effects.emplace_back(imageOf(-1));
+    ButtonEffectRecord button;
+    button.normal.texture = 0;
+    button.hover.texture = 3;
+    layer.effects.emplace_back(button);
+    disk.scenes = {{{layer}}, {}, {}};
+    writeArchive("disk.mdp", disk, {{"ok.bmp", toBytes(bmpImage())}});
+    const Result check = mdtool({"check", "disk.mdp"});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    for (const std::string line :
+         {"warning: song 0: has no file name: the song stays in the list and plays nothing",
+          "warning: scene 0, layer 0, effect 0 (ImageEffect): texture -1 is not among the 1 textures: the "
+          "player "
+          "shows the first texture",
+          "warning: scene 0, layer 0, effect 1 (ButtonEffect): hover texture 3 is not among the 1 textures: "
+          "the "
+          "player shows no texture"})
+        EXPECT_TRUE(contains(check.out, line)) << "no '" << line << "' in\n" << check.out;
+    EXPECT_FALSE(contains(check.out, "is missing")) << check.out;
+}
+
+// Counts beyond the player's limits stop the disk when it loads: check says so, and build refuses.
+TEST_F(CheckTest, CountsBeyondThePlayersLimitsFailCheckAndBuild) {
+    write("disk.yaml", R"(scenes:
+  main:
+    layers:
+      - intervals: [[0, 100]]
+        effects:
+          - {type: eq-bars, barCount: 100000}
+          - {type: plasma, columns: 4096, rows: 4096}
+          - {type: beat-flower, bandCount: 16384}
+)");
+    const Result check = mdtool({"check", "disk.yaml"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(contains(check.out,
+                         "disk.yaml:6:13: error: scene 1, layer 0, effect 0 (VerticalEQBarsVisualizer): "
+                         "barCount 100000 is more than the 16384 the player allows; the player stops"))
+        << check.out;
+    EXPECT_TRUE(contains(check.out,
+                         "effect 1 (PlasmaVisualizer): a grid of 4096 x 4096 cells is more than the "
+                         "262144 the player allows"))
+        << check.out;
+    EXPECT_FALSE(contains(check.out, "effect 2")) << "16384 bands are allowed:\n" << check.out;
+
+    const Result built = build("disk.yaml", "out/disk");
+    EXPECT_NE(built.exitCode, 0);
+    EXPECT_TRUE(contains(built.err, "barCount 100000 is more than the 16384")) << built.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out/disk.mdp"))) << "nothing written";
+}
+
+// The player never raises a signal above its highest: the button and the image waiting on it both
+// get a warning of their own, and none about a missing button.
+TEST_F(CheckTest, SignalsAboveTheHighestThePlayerKeepsAreWarnings) {
+    DiskDescription disk;
+    disk.textures = {"ok.bmp"};
+    LayerRecord layer;
+    ButtonEffectRecord button;
+    button.command = 7;
+    button.argument = 70000;
+    layer.effects.emplace_back(button);
+    ToggledImageEffectRecord toggled;
+    toggled.signal = 70000;
+    layer.effects.emplace_back(toggled);
+    disk.scenes = {{{layer}}, {}};
+    writeArchive("disk.mdp", disk, {{"ok.bmp", toBytes(bmpImage())}});
+    const Result check = mdtool({"check", "disk.mdp"});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    for (const std::string line :
+         {"warning: scene 0, layer 0, effect 0 (ButtonEffect): signal 70000 is above 65535, the highest the "
+          "player keeps: the button does nothing",
+          "warning: scene 0, layer 0, effect 1 (ToggledImageEffect): signal 70000 is above 65535, the "
+          "highest the player keeps: the image is never shown"})
+        EXPECT_TRUE(contains(check.out, line)) << "no '" << line << "' in\n" << check.out;
+    EXPECT_FALSE(contains(check.out, "no button raises")) << check.out;
 }
 
 } // namespace

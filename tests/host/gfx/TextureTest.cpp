@@ -185,4 +185,38 @@ TEST_F(TextureDraw, ReleasedTextureStaysUsableWhileSetAndResourcesHoldTheirDevic
     ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK); // frees it
 }
 
+// Sizes no drawing needs are refused whatever the pool, before anything is allocated: a content
+// fault that slipped past the loader must not cost gigabytes. Sizes at the limits are made.
+TEST_F(TextureDraw, BuffersAndTexturesOfAbsurdSizesAreRefused) {
+    for (const UINT length : {UINT(64 << 20) + 1, 0x80000000u, 0xFFFFFFFFu}) {
+        VertexBuffer* buffer = nullptr;
+        EXPECT_EQ(
+            device->CreateVertexBuffer(length, D3DUSAGE_WRITEONLY, kColoredFvf, D3DPOOL_MANAGED, &buffer),
+            D3DERR_INVALIDCALL)
+            << length << " bytes";
+        EXPECT_EQ(buffer, nullptr);
+    }
+    const struct {
+        UINT width, height;
+    } refused[] = {{16385, 1}, {1, 16385}, {16384, 16384}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+        for (const auto& size : refused) {
+            Texture* texture = nullptr;
+            EXPECT_EQ(device->CreateTexture(size.width, size.height, 1, 0, D3DFMT_A8R8G8B8, pool, &texture),
+                      D3DERR_INVALIDCALL)
+                << size.width << " x " << size.height << " in pool " << pool;
+            EXPECT_EQ(texture, nullptr);
+        }
+    }
+
+    VertexBuffer* largest = nullptr;
+    ASSERT_EQ(
+        device->CreateVertexBuffer(64 << 20, D3DUSAGE_WRITEONLY, kColoredFvf, D3DPOOL_MANAGED, &largest),
+        D3D_OK);
+    largest->Release();
+    Texture* wide = nullptr;
+    ASSERT_EQ(device->CreateTexture(16384, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &wide), D3D_OK);
+    wide->Release();
+}
+
 } // namespace
