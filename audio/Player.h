@@ -39,6 +39,10 @@ struct Song : platform::HeapObject {
     host::audio::Handle channel = 0; // 0: the file did not load
 };
 
+// The most songs a disk may list. Disks hold tens; each song loads its file, so a list of the same
+// big module named again and again would otherwise cost its size once per entry.
+inline constexpr std::int32_t kMaxSongs = 1024;
+
 class Player {
   public:
     // What command 8 does: by default ends the process at once with the given exit code.

@@ -208,6 +208,9 @@ std::vector<DiskProblem> checkDisk(const DiskDescription& disk) {
     check.at("disk", {});
     check.text(disk.title, "title");
     check.count(disk.songs.size(), "songs");
+    if (disk.songs.size() > std::size_t(audio::kMaxSongs))
+        check.refuse(std::to_string(disk.songs.size()) + " songs are more than the " +
+                     std::to_string(audio::kMaxSongs) + " the player allows");
     check.count(disk.textures.size(), "textures");
     check.count(disk.scenes.size(), "scenes");
 

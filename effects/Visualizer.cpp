@@ -214,9 +214,14 @@ void Visualizer::computeBeats() {
 }
 
 bool Visualizer::animationStep(std::int32_t globalTime, std::int32_t& lastStep, std::int32_t& dt) const {
-    if (globalTime < lastStep)
+    // The difference is taken as the 32-bit times wrap, so a main screen running past 2^31 frames
+    // (13.5 hours) keeps moving across the wrap; any other step back (a new song, a seek) starts
+    // the count again from 0. For times that do not wrap this is the plain difference.
+    std::int32_t passed = std::int32_t(std::uint32_t(globalTime) - std::uint32_t(lastStep));
+    if (passed < 0) {
         lastStep = 0;
-    const std::int64_t passed = std::int64_t(globalTime) - lastStep;
+        passed = globalTime;
+    }
     if (passed <= kAnalysisInterval)
         return false;
     audio::Player& player = disk().player;

@@ -4,6 +4,7 @@
 
 #include "content/ContentReader.h"
 
+#include "audio/Player.h"
 #include "content/ConfigurationWriter.h"
 #include "content/DiskArchiveWriter.h"
 #include "content/DiskDescription.h"
@@ -639,6 +640,28 @@ TEST_F(ContentReaderTest, SongFileNamesMustStayInsideTheMusicFolder) {
         EXPECT_NE(message.find("\"Bad\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
+}
+
+TEST_F(ContentReaderTest, MoreSongsThanADiskMayHoldStopLoadingBeforeAnyIsLoaded) {
+    // A file that is not there keeps the test fast: each song would otherwise load it.
+    DiskDescription disk;
+    const SongRecord song{.fileName = "absent.mod", .title = "One", .isStream = false, .moduleFlags = 0};
+    disk.songs.assign(std::size_t(audio::kMaxSongs) + 1, song);
+    ASSERT_TRUE(openDisk(disk));
+    bool loaded = false;
+    (void)loadCapturingWarnings(loaded);
+    EXPECT_FALSE(loaded);
+    // The count is the first field after the display settings' title and flags.
+    EXPECT_NE(error().find("song list, byte offset"), std::string::npos) << error();
+    EXPECT_NE(error().find("song count 1025 is more than the 1024 songs"), std::string::npos) << error();
+    EXPECT_EQ(state.player.songCount(), 0u);
+
+    forgetDisk();
+    disk.songs.resize(std::size_t(audio::kMaxSongs));
+    ASSERT_TRUE(openDisk(disk));
+    (void)loadCapturingWarnings(loaded);
+    EXPECT_TRUE(loaded) << error();
+    EXPECT_EQ(state.player.songCount(), std::uint32_t(audio::kMaxSongs));
 }
 
 TEST_F(ContentReaderTest, ASongWithoutAFileNameStaysAndPlaysNothing) {

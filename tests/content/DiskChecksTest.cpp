@@ -1,5 +1,6 @@
 #include "content/diskChecks.h"
 
+#include "audio/Player.h"
 #include "audio/SignalSet.h"
 #include "effects/contentLimits.h"
 
@@ -187,6 +188,9 @@ TEST(DiskChecks, TellSlipsThePlayerCopesWithFromCountsItRefuses) {
              firstEffect(d) = flower;
          },
          false, true, "bandCount 2147483647 is more than the 16384"},
+        {"too many songs",
+         [](DiskDescription& d) { d.songs.resize(std::size_t(audio::kMaxSongs) + 1, d.songs[0]); }, false,
+         true, "1025 songs are more than the 1024 the player allows; the player stops"},
         {"too many plasma cells",
          [](DiskDescription& d) {
              PlasmaVisualizerRecord plasma;

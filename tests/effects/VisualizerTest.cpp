@@ -11,6 +11,7 @@
 #include "effects/contentLimits.h"
 #include "platform/memory.h"
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -305,6 +306,23 @@ TEST_F(VisualizerAnimation, FreezesWhileTheSongIsPaused) {
     const auto resumed = meshes();
     for (std::size_t v = 0; v < resumed.size(); ++v)
         EXPECT_NE(resumed[v], paused[v]) << "visualizer " << v;
+}
+
+TEST_F(VisualizerAnimation, KeepsMovingAcrossTheWrapOfTheMainScreensClock) {
+    // The main screen's time wraps from 2^31 - 1 to -2^31 after 13.5 hours of running.
+    std::int32_t time = std::numeric_limits<std::int32_t>::max() - 2000;
+    drawAll(time);
+    advance(2205);
+    drawAll(time += 1000);
+    for (int i = 0; i < 3; ++i) {
+        const auto before = meshes();
+        advance(2205);
+        time = std::int32_t(std::uint32_t(time) + 44100u); // the first step crosses the wrap
+        drawAll(time);
+        const auto after = meshes();
+        for (std::size_t v = 0; v < after.size(); ++v)
+            EXPECT_NE(after[v], before[v]) << "visualizer " << v << ", step " << i;
+    }
 }
 
 TEST_F(VisualizerAnimation, FramesAllocateNothing) {
