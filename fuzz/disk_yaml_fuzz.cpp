@@ -5,7 +5,7 @@
 // song.flac and song.ogg. Reading may fail, but never crash, hang, throw or allocate more than the
 // text can describe. Beyond that it checks that:
 // - every problem has a message and a location in the file ("disk.yaml" or "disk.yaml:L:C" with
-//   a line of the file);
+//   a line the file can have);
 // - a description read without problems has a file for every song, one source location for each
 //   song, texture and scene, archive entries of distinct names (as the player folds them), an
 //   entry that decodes as an image for every texture, and a configuration entry that reads back
@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzsupport::giveUp(kTarget, "cannot write the description");
     const tools::YamlDisk yaml = tools::readDiskYaml(path, tools::FileUse::Required);
 
-    const std::size_t lines = std::size_t(std::count(data, data + size, '\n')) + 1;
+    // At most one line per line break the parser knows: LF, CR or both (a UTF-16 or UTF-32 text
+    // holds each as one such byte too).
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < size; ++i)
+        lines += data[i] == '\n' || data[i] == '\r';
     for (const tools::Diagnostic& diagnostic : yaml.errors)
         if (diagnostic.message.empty() || !locatedInFile(diagnostic.location, path, lines))
             fuzzsupport::fault(kTarget, "a problem without a message or without a location in the file");

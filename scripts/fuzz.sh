@@ -6,12 +6,12 @@
 #                                    regression inputs) and stop: fast, for after a mend
 #
 # The build goes to $FUZZ_BUILD_DIR (default build-fuzz). Each target fuzzes a working copy of its
-# corpus, build-fuzz/corpus/<target>: the committed seeds are added to it on every run and new
-# finds stay there, so a later run goes on from where the last one stopped while fuzz/corpus keeps
-# only what was committed. A fault stops its target (no sanitizer recovers) and leaves a
-# reproducer in build-fuzz/artifacts/<target>/; run the target on that file to see the fault
-# again. Allocations beyond 2 GB, resident memory beyond 2 GB and 10 s for one input are faults
-# too. Prints one table; exits 1 when any target faulted.
+# corpus, build-fuzz/corpus/<target>: the committed seeds (not the regression inputs) are added to
+# it on every run and new finds stay there, so a later run goes on from where the last one stopped
+# while fuzz/corpus keeps only what was committed. A fault stops its target (no sanitizer
+# recovers) and leaves a reproducer in build-fuzz/artifacts/<target>/; run the target on that file
+# to see the fault again. Allocations beyond 2 GB, resident memory beyond 2 GB and 10 s for one
+# input are faults too. Prints one table; exits 1 when any target faulted.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,7 @@ case "${1:-}" in
 "") ;;
 --regressions) mode=regressions ;;
 -h | --help)
-    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
     exit 0
     ;;
 *[!0-9]* | 0)
@@ -121,14 +121,16 @@ for entry in "${targets[@]}"; do
     printf 'fuzz.sh: %-26s fuzzing for %s s\n' "$target" "$seconds"
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
-    cp -n "$seeds"/* "$corpus/" 2>/dev/null || true
+    # The regression inputs are left to --regressions: until their faults are mended, each would
+    # stop the run before it fuzzed anything.
+    find "$seeds" -maxdepth 1 -type f ! -name 'regression-*' -exec cp -n -t "$corpus" {} + 2>/dev/null || true
     status=0
     "$build/fuzz/$target" "${limits[@]}" -close_fd_mask="$closeMask" -max_len="$maxLength" \
         -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts" \
         "$corpus" >"$log" 2>&1 || status=$?
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-    coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 | awk '{print $2 "/" $4}')
+    coverage=$({ grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" || true; } | tail -n 1 | awk '{print $2 "/" $4}')
     reproducer=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
     faults=0
     if ((status != 0)) || [[ -n "$reproducer" ]]; then
