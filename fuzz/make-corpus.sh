@@ -4,7 +4,8 @@
 # with every effect type, images, songs, archives, text), and ZIP archives from other writers: the
 # `zip` command line tool and Python's zipfile, deflated and stored, with extra fields and
 # comments, and streamed (sizes in data descriptors after the data); and the regression inputs,
-# <target>/regression-*, the smallest inputs of faults found before (make_fuzz_seeds builds them).
+# <target>/regression-*, the smallest inputs of faults found before: make_fuzz_seeds builds those
+# written by hand, the others are reproducers kept as the fuzzer wrote them.
 #
 #   fuzz/make-corpus.sh [BUILD_DIR]     (default build-fuzz; scripts/fuzz.sh builds it)
 set -eu
@@ -23,7 +24,8 @@ done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-find "$corpus" \( -name 'seed-*' -o -name 'regression-*' \) -type f -delete 2>/dev/null || true
+# Regression inputs are only added or rewritten: those found by fuzzing are kept as they are.
+find "$corpus" -name 'seed-*' -type f -delete 2>/dev/null || true
 TMPDIR=$scratch "$seeds" "$corpus"
 
 # Files for the other writers' archives, with a fixed time so that the archives come out the same
@@ -48,8 +50,8 @@ mkdir -p "$zips"
     zip -q "$zips/seed-infozip-extra.zip" musicdisk.cfg images/a.png images/frames.txt
     # Stored, without extra fields, with an archive comment and an entry comment.
     zip -q -X -0 "$zips/seed-infozip-stored.zip" musicdisk.cfg images/frames.txt
-    printf 'musicdisk.cfg entry comment\n' | zip -q -c "$zips/seed-infozip-stored.zip" musicdisk.cfg
-    printf 'an archive comment\n' | zip -q -z "$zips/seed-infozip-stored.zip"
+    printf 'musicdisk.cfg entry comment\n' | zip -q -X -c "$zips/seed-infozip-stored.zip" musicdisk.cfg
+    printf 'an archive comment\n' | zip -q -X -z "$zips/seed-infozip-stored.zip"
     # Streamed to a pipe: sizes and CRC in data descriptors.
     zip -q -X - musicdisk.cfg images/frames.txt | cat >"$zips/seed-infozip-streamed.zip"
 )

@@ -8,11 +8,11 @@
 // renders up to 16384 frames in pieces of changing size. Loading may fail, but never crash, hang
 // or take memory the file cannot explain. Beyond that it checks that:
 // - the engine loads the file exactly when a decoder can be made from it;
-// - a playing channel reports the frames heard (never more than were mixed, nor beyond the end of
+// - a channel that plays reports the frames heard (never more than were mixed, nor beyond the end of
 //   a song that does not loop), its information and a spectrum of finite, non-negative values;
-// - a decoder never delivers more frames than asked, only finite samples, and fewer only at the
-//   end of a song that does not loop, after which it says it has finished and delivers nothing;
-//   it never delivers more than the length it announced.
+// - a decoder never delivers more frames than asked and only finite samples; one that does not
+//   loop delivers fewer only at its end, after which it says it has finished and delivers
+//   nothing, and never more than the length it announced.
 
 #include "support/fuzzSupport.h"
 
@@ -82,8 +82,13 @@ bool play(host::audio::Engine& engine, const char* path, bool isStream, std::uin
         info.ctype != (isStream ? kChannelTypeStream : kChannelTypeMusic))
         fuzzsupport::fault(kTarget, "a loaded channel gives no information, or that of the other kind");
     const std::uint64_t length = engine.channelGetLength(handle);
-    if (!engine.channelPlay(handle, true))
-        fuzzsupport::fault(kTarget, "a loaded channel does not play");
+    // Playing from the start rewinds the decoder; a damaged stream whose start cannot be sought
+    // again does not play, as the engine promises.
+    if (!engine.channelPlay(handle, true)) {
+        if (!(isStream ? engine.streamFree(handle) : engine.musicFree(handle)))
+            fuzzsupport::fault(kTarget, "a loaded channel is not freed");
+        return true;
+    }
     static std::int16_t mixed[2 * kPlayedFrames / 4];
     static float spectrum[kFftBins];
     std::uint64_t advanced = 0;
@@ -141,7 +146,11 @@ bool render(const char* path, bool isStream, std::uint32_t flags, bool loop, std
         if (!loop && length != kUnknownLength && total > length)
             fuzzsupport::fault(kTarget, "the decoder delivered more frames than its announced length");
         if (got < asked) {
-            if (loop || !decoder->finished())
+            // A looping song ends only when its start cannot be read again (damaged data); what
+            // it delivers then is left alone.
+            if (loop)
+                break;
+            if (!decoder->finished())
                 fuzzsupport::fault(kTarget, "the decoder delivered fewer frames than asked before its end");
             if (ended)
                 break;

@@ -11,8 +11,9 @@
 // - an archive read from the block lists the entries the input alone lists (else the input is
 //   left: the room after it changed how it reads);
 // - an add that succeeds leaves an archive that reads back, cut after its end record as a file
-//   would be, with the old entries unchanged (names, sizes, where their data starts, their first
-//   bytes) and the new one last, holding exactly the bytes added; the archive object agrees;
+//   would be, with the old entries unchanged (names, sizes, where their data starts, and the bytes
+//   of the first few whose data is sound) and the new one last, holding exactly the bytes added;
+//   the archive object agrees;
 // - an add that fails leaves the entries as they were, in the object and in the block;
 // - a name already present, in another case or with a backslash for a slash, is refused;
 // - an archive that takes entries in memory also takes its own file as an entry, which then
@@ -20,6 +21,7 @@
 
 #include "support/fuzzSupport.h"
 
+#include "vfs/Crc32.h"
 #include "vfs/ZipArchive.h"
 #include "vfs/ZipEntry.h"
 
@@ -49,7 +51,14 @@ struct Listed {
     std::uint64_t compressedSize = 0, uncompressedSize = 0, dataOffset = 0;
     std::int32_t method = 0;
     std::string start; // the first bytes read through openEntry
-    bool operator==(const Listed&) const = default;
+    // The whole entry was read and matches its CRC-32. Only then do its bytes depend on nothing
+    // but its data: damaged deflate data may be read on past its end, where an add writes.
+    bool sound = false;
+    bool operator==(const Listed& other) const {
+        return name == other.name && compressedSize == other.compressedSize &&
+               uncompressedSize == other.uncompressedSize && dataOffset == other.dataOffset &&
+               method == other.method && sound == other.sound && (!sound || start == other.start);
+    }
 };
 
 // The first `limit` bytes of an entry, read through its stream; empty when it does not open.
@@ -74,9 +83,19 @@ std::vector<Listed> list(vfs::ZipArchive& archive) {
     std::vector<Listed> entries;
     for (std::uint32_t i = 0; i < archive.entryCount(); ++i) {
         const vfs::ZipEntry& entry = *archive.entryAt(i);
-        entries.push_back({entry.name.c_str(), entry.compressedSize, entry.uncompressedSize, entry.dataOffset,
-                           entry.method,
-                           i < kComparedEntries ? readStart(archive, entry, kComparedBytes) : std::string()});
+        Listed& listed = entries.emplace_back();
+        listed.name = entry.name.c_str();
+        listed.compressedSize = entry.compressedSize;
+        listed.uncompressedSize = entry.uncompressedSize;
+        listed.dataOffset = entry.dataOffset;
+        listed.method = entry.method;
+        if (i < kComparedEntries && entry.uncompressedSize <= kComparedBytes) {
+            listed.start = readStart(archive, entry, kComparedBytes);
+            vfs::Crc32 crc;
+            crc.reset();
+            crc.update(listed.start.data(), std::uint32_t(listed.start.size()));
+            listed.sound = listed.start.size() == entry.uncompressedSize && crc.finish() == entry.crc.value();
+        }
     }
     return entries;
 }

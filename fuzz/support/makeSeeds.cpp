@@ -87,17 +87,21 @@ std::vector<content::EffectRecord> everyEffect(const Names& names) {
     return effects;
 }
 
-// A disk whose main scene shows `effects` in one layer; with `songScenes` every song has a scene.
+// A disk whose main scene shows `effects` in one layer; with `songScenes` it has every kind of song,
+// each with its scene.
 content::DiskDescription diskWith(const Names& names, std::vector<content::EffectRecord> effects,
                                   bool songScenes) {
     using namespace content;
     DiskDescription disk;
     disk.title = "fuzz seed";
-    disk.songs = {{"song.mod", "Module", false, 0},
-                  {"song.xm", "Extended", false, 0x10000},
-                  {"song.wav", "Wave", true, 0},
-                  {"song.flac", "Lossless", true, 0},
-                  {"song.ogg", "Vorbis", true, 0}};
+    // Every kind of song only with scenes for the songs: loading songs is the slow part of a run.
+    disk.songs = {{"song.mod", "Module", false, 0}};
+    if (songScenes)
+        disk.songs = {{"song.mod", "Module", false, 0},
+                      {"song.xm", "Extended", false, 0x10000},
+                      {"song.wav", "Wave", true, 0},
+                      {"song.flac", "Lossless", true, 0},
+                      {"song.ogg", "Vorbis", true, 0}};
     for (const std::string& extension : fuzzsupport::kImageExtensions)
         disk.textures.push_back(names.imagePrefix + "a." + extension);
     LayerRecord shown;

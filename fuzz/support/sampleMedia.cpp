@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace fuzzsupport {
@@ -115,6 +116,38 @@ demo::Instrument noiseBurst(double rate) {
     return noise;
 }
 
+// Gives every page of an Ogg stream the serial number 1 (libsndfile picks one at random), so that
+// the same sound gives the same bytes on every run; each page's CRC is computed again.
+void fixOggSerial(Bytes& ogg) {
+    auto crcOf = [](const std::uint8_t* bytes, std::size_t size) {
+        std::uint32_t crc = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            crc ^= std::uint32_t(bytes[i]) << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        return crc;
+    };
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        std::uint8_t* page = ogg.data() + at;
+        const std::size_t segments = page[26];
+        if (std::memcmp(page, "OggS", 4) != 0 || at + 27 + segments > ogg.size())
+            return;
+        std::size_t size = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i)
+            size += page[27 + i];
+        if (at + size > ogg.size())
+            return;
+        const std::uint8_t serial[4] = {1, 0, 0, 0};
+        std::memcpy(page + 14, serial, 4);
+        std::memset(page + 22, 0, 4);
+        const std::uint32_t crc = crcOf(page, size);
+        for (int i = 0; i < 4; ++i)
+            page[22 + i] = std::uint8_t(crc >> (8 * i));
+        at += size;
+    }
+}
+
 } // namespace
 
 Bytes sampleImage(const std::string& extension, int width, int height) {
@@ -189,6 +222,8 @@ Bytes sampleStream(const std::string& extension, const std::string& scratchFolde
         std::fclose(in);
     }
     std::remove(path.c_str());
+    if (extension == "ogg")
+        fixOggSerial(bytes);
     return bytes;
 }
 
