@@ -14,7 +14,8 @@
 //   would be, with the old entries unchanged (names, sizes, where their data starts, and the bytes
 //   of the first few whose data is sound) and the new one last, holding exactly the bytes added;
 //   the archive object agrees;
-// - an add that fails leaves the entries as they were, in the object and in the block;
+// - an add that fails leaves the entries as they were, in the object and in the block cut after
+//   its end record as a file would be;
 // - a name already present, in another case or with a backslash for a slash, is refused;
 // - an archive that takes entries in memory also takes its own file as an entry, which then
 //   holds as many bytes as the file held before.
@@ -117,10 +118,17 @@ void checkAdd(bool succeeded, vfs::ZipArchive& archive, const std::vector<std::u
               std::vector<Listed>& entries, std::uint64_t& written, const std::string& name,
               const std::string& added) {
     if (!succeeded) {
+        // An add that wrote before it failed puts the old directory back and leaves the stream
+        // after its end record, where a file would be cut; one that failed first wrote nothing.
+        const std::uint64_t at = archive.stream()->channel().tell();
+        std::uint64_t end = written;
+        if (at >= 22 && at <= block.size() && std::memcmp(block.data() + at - 22, "PK\5\6", 4) == 0)
+            end = at;
         std::vector<Listed> now;
-        if (archive.entryCount() != entries.size() || !listBytes(block.data(), block.size(), now) ||
+        if (archive.entryCount() != entries.size() || !listBytes(block.data(), std::size_t(end), now) ||
             now != entries)
             fuzzsupport::fault(kTarget, "a failed add changed the archive's entries");
+        written = end;
         return;
     }
     if (archive.entryCount() != entries.size() + 1 ||
