@@ -1,24 +1,19 @@
 // Appends entries to arbitrary bytes opened as a ZIP archive, the way the authoring tool adds
-// files to a disk: the bytes are copied into a writable memory block with room to grow (16 KB; for
-// inputs of odd length only 200 to 800 bytes, so that writes run out of room), opened as an
-// archive, and then addMemory adds a text, addFile adds a file of the private temporary folder
-// under a name with a backslash, and a second addMemory adds the first bytes of the input; each
-// add reads the archive's central records and writes them back behind the new entry. Then, as
-// `mdtool add disk.mdp disk.mdp` does, the bytes written to a file of the private folder are
-// opened as an archive there and the file is added to itself. Adding may fail, but never crash,
-// hang or write outside the block and the private folder (files there are limited to 16 MB: a
+// files to a disk: the bytes are written to a file of a private temporary folder and opened as an
+// archive there; then addMemory adds a text, addFile adds another file of the folder under a name
+// with a backslash, and a second addMemory adds the first bytes of the input; each add reads the
+// archive's central records and writes them back behind the new entry. Then, as
+// `mdtool add disk.mdp disk.mdp` does, the archive's file is added to itself. Adding may fail,
+// but never crash, hang or write outside the private folder (files there are limited to 16 MB: a
 // larger one stops the run as a fault). Beyond that it checks that:
-// - an archive read from the block lists the entries the input alone lists (else the input is
-//   left: the room after it changed how it reads);
-// - an add that succeeds leaves an archive that reads back, cut after its end record as a file
-//   would be, with the old entries unchanged (names, sizes, where their data starts, and the bytes
-//   of the first few whose data is sound) and the new one last, holding exactly the bytes added;
-//   the archive object agrees;
-// - an add that fails leaves the entries as they were, in the object and in the block cut after
-//   its end record as a file would be;
+// - the file opened for writing lists the entries the input read from memory lists;
+// - an add that succeeds leaves a file that reads back with the old entries unchanged (names,
+//   sizes, where their data starts, and the bytes of the first few whose data is sound) and the
+//   new one last, holding exactly the bytes added; the archive object agrees;
+// - an add that fails leaves the entries as they were, in the object and in the file;
 // - a name already present, in another case or with a backslash for a slash, is refused;
-// - an archive that takes entries in memory also takes its own file as an entry, which then
-//   holds as many bytes as the file held before.
+// - an archive that takes entries also takes its own file as an entry, which then holds as many
+//   bytes as the file held before.
 
 #include "support/fuzzSupport.h"
 
@@ -32,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +35,6 @@
 namespace {
 
 constexpr const char* kTarget = "zip_write_fuzz";
-constexpr std::size_t kRoom = 16384;         // bytes of room after the input; far more than the adds need
 constexpr rlim_t kLargestFile = 16 << 20;    // bytes a file of the private folder may reach
 constexpr std::size_t kComparedBytes = 4096; // of each of the first entries, before and after
 constexpr std::uint32_t kComparedEntries = 4;
@@ -112,23 +107,24 @@ bool listBytes(const std::uint8_t* bytes, std::size_t size, std::vector<Listed>&
     return true;
 }
 
-// Checks the block after one add of `added` under `name`; `entries` is updated to the new list and
-// `written` to the bytes the archive now takes.
-void checkAdd(bool succeeded, vfs::ZipArchive& archive, const std::vector<std::uint8_t>& block,
-              std::vector<Listed>& entries, std::uint64_t& written, const std::string& name,
-              const std::string& added) {
+// The entries of the archive in the file `path`; false when it does not open.
+bool listFile(const std::string& path, std::vector<Listed>& entries) {
+    vfs::ZipArchive archive;
+    if (!archive.open(path.c_str(), 'r'))
+        return false;
+    entries = list(archive);
+    archive.close();
+    return true;
+}
+
+// Checks the archive after one add of `added` under `name`; `entries` is updated to the new list.
+void checkAdd(bool succeeded, vfs::ZipArchive& archive, const std::string& path, std::vector<Listed>& entries,
+              const std::string& name, const std::string& added) {
+    archive.stream()->channel().sync(true, true); // what the archive wrote reaches the file
+    std::vector<Listed> now;
     if (!succeeded) {
-        // An add that wrote before it failed puts the old directory back and leaves the stream
-        // after its end record, where a file would be cut; one that failed first wrote nothing.
-        const std::uint64_t at = archive.stream()->channel().tell();
-        std::uint64_t end = written;
-        if (at >= 22 && at <= block.size() && std::memcmp(block.data() + at - 22, "PK\5\6", 4) == 0)
-            end = at;
-        std::vector<Listed> now;
-        if (archive.entryCount() != entries.size() || !listBytes(block.data(), std::size_t(end), now) ||
-            now != entries)
+        if (archive.entryCount() != entries.size() || !listFile(path, now) || now != entries)
             fuzzsupport::fault(kTarget, "a failed add changed the archive's entries");
-        written = end;
         return;
     }
     if (archive.entryCount() != entries.size() + 1 ||
@@ -137,24 +133,19 @@ void checkAdd(bool succeeded, vfs::ZipArchive& archive, const std::vector<std::u
     const vfs::ZipEntry& entry = *archive.entryAt(std::uint32_t(entries.size()));
     if (readStart(archive, entry, added.size() + 1) != added)
         fuzzsupport::fault(kTarget, "an added entry does not read back as the bytes added");
-    // A file would end after the end record: read the block cut there.
-    const std::uint64_t end = archive.stream()->channel().tell();
-    std::vector<Listed> now;
-    if (end > block.size() || !listBytes(block.data(), std::size_t(end), now) ||
-        now.size() != entries.size() + 1 || !std::equal(entries.begin(), entries.end(), now.begin()) ||
-        now.back().name != name || now.back().uncompressedSize != added.size() ||
-        now.back().dataOffset != entry.dataOffset ||
+    if (!listFile(path, now) || now.size() != entries.size() + 1 ||
+        !std::equal(entries.begin(), entries.end(), now.begin()) || now.back().name != name ||
+        now.back().uncompressedSize != added.size() || now.back().dataOffset != entry.dataOffset ||
         (entries.size() < kComparedEntries && now.back().start != added))
         fuzzsupport::fault(kTarget,
                            "the archive written does not read back as the old entries and the one added");
     entries = std::move(now);
-    written = end;
 }
 
 struct Setting {
     std::string fileUrl; // a file of the private folder, added by name
     std::string fileBytes;
-    std::string selfPath; // the archive added to itself
+    std::string archivePath; // the input, written as a file
 };
 
 Setting setUp() {
@@ -168,7 +159,7 @@ Setting setUp() {
                                 setting.fileBytes.size()))
         fuzzsupport::giveUp(kTarget, "cannot write the file to add");
     setting.fileUrl = "file://" + path;
-    setting.selfPath = folder + "/self.zip";
+    setting.archivePath = folder + "/archive.zip";
     // A writer that never stops copying meets this limit (SIGXFSZ, reported by the fuzzer)
     // long before it fills the disk.
     const rlimit limit{kLargestFile, kLargestFile};
@@ -177,21 +168,19 @@ Setting setUp() {
     return setting;
 }
 
-// Adds the archive in `bytes` to itself in a file, as `mdtool add disk.mdp disk.mdp` does.
-void addToItself(const Setting& setting, const std::uint8_t* bytes, std::size_t size) {
-    const char* path = setting.selfPath.c_str();
-    if (!fuzzsupport::writeFile(setting.selfPath, bytes, size))
-        fuzzsupport::giveUp(kTarget, "cannot write the archive file");
+// Adds the archive's file to itself, as `mdtool add disk.mdp disk.mdp` does.
+void addToItself(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
     vfs::ZipArchive archive;
-    if (!archive.open(path, 'w'))
-        return;
+    if (error || !archive.open(path.c_str(), 'w'))
+        fuzzsupport::fault(kTarget, "an archive that took entries does not open again");
     const std::uint32_t count = archive.entryCount();
-    const bool added = archive.addFile(path, "fuzz/self.zip", vfs::kZipAddDefault, 0);
+    const bool added = archive.addFile(path.c_str(), "fuzz/self.zip", vfs::kZipAddDefault, 0);
     archive.close();
     if (!added)
-        fuzzsupport::fault(kTarget,
-                           "an archive that took entries in memory refused its own file as an entry");
-    if (!archive.open(path, 'r') || archive.entryCount() != count + 1 ||
+        fuzzsupport::fault(kTarget, "an archive that took entries refused its own file as an entry");
+    if (!archive.open(path.c_str(), 'r') || archive.entryCount() != count + 1 ||
         archive.entryAt(count)->uncompressedSize != size)
         fuzzsupport::fault(kTarget, "the archive added to itself does not hold the bytes it held before");
     archive.close();
@@ -204,28 +193,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Listed> entries;
     if (!listBytes(data, size, entries))
         return 0;
-    std::vector<std::uint8_t> block(size + (size % 2 ? 200 + size * 37 % 600 : kRoom), 0);
-    if (size)
-        std::memcpy(block.data(), data, size);
+    if (!fuzzsupport::writeFile(setting.archivePath, data, size))
+        fuzzsupport::giveUp(kTarget, "cannot write the archive file");
     vfs::ZipArchive archive;
-    if (!archive.openMemory(block.data(), block.size(), 'w'))
+    if (!archive.open(setting.archivePath.c_str(), 'w'))
         return 0;
-    if (list(archive) != entries) {
-        archive.close();
-        return 0; // the room after the input changed how it reads
-    }
+    if (list(archive) != entries)
+        fuzzsupport::fault(kTarget,
+                           "the file opened for writing lists other entries than the bytes in memory");
 
+    const std::string& path = setting.archivePath;
     const std::string text(kText, sizeof kText - 1);
     const bool textAdded =
         archive.addMemory(text.data(), text.size(), "fuzz/added.txt", vfs::kZipAddDeflated, 0);
-    std::uint64_t written = size;
-    checkAdd(textAdded, archive, block, entries, written, "fuzz/added.txt", text);
+    checkAdd(textAdded, archive, path, entries, "fuzz/added.txt", text);
     checkAdd(archive.addFile(setting.fileUrl.c_str(), "fuzz\\by name.txt", vfs::kZipAddDefault, 0), archive,
-             block, entries, written, "fuzz/by name.txt", setting.fileBytes);
+             path, entries, "fuzz/by name.txt", setting.fileBytes);
     const std::string start(reinterpret_cast<const char*>(data), std::min(size, kInputBytesAdded));
     if (!start.empty())
         checkAdd(archive.addMemory(start.data(), start.size(), "fuzz/input.bin", vfs::kZipAddDeflated, 0),
-                 archive, block, entries, written, "fuzz/input.bin", start);
+                 archive, path, entries, "fuzz/input.bin", start);
 
     // Names already present are refused, whatever their case or separator.
     if (archive.findEntry("fuzz/added.txt") >= 0) {
@@ -236,6 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     archive.close();
     if (textAdded)
-        addToItself(setting, block.data(), std::size_t(written));
+        addToItself(path);
     return 0;
 }
