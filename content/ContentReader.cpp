@@ -117,13 +117,16 @@ bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& set
 
 bool ReadSongs(effects::RecordReader& reader, audio::Player& player) {
     reader.setPlace("song list");
-    const std::uint64_t countOffset = reader.offset();
     const std::int32_t count = reader.readInt32("song count");
-    if (count > audio::kMaxSongs && !reader.failed())
-        reader.failAt(countOffset, "song count %d is more than the %d songs a disk may hold", count,
-                      audio::kMaxSongs);
     for (std::int32_t i = 0; i < count && !reader.failed(); ++i) {
         reader.setPlace("song %d", i);
+        // Refused where the song beyond the limit begins, so a count larger than the data still
+        // ends at the end of the data, as every other count does.
+        if (i == audio::kMaxSongs) {
+            reader.fail("the song count %d is more than the %d songs a disk may hold", count,
+                        audio::kMaxSongs);
+            break;
+        }
         if (!readSong(reader, player, i))
             break;
     }

@@ -642,7 +642,7 @@ TEST_F(ContentReaderTest, SongFileNamesMustStayInsideTheMusicFolder) {
     }
 }
 
-TEST_F(ContentReaderTest, MoreSongsThanADiskMayHoldStopLoadingBeforeAnyIsLoaded) {
+TEST_F(ContentReaderTest, MoreSongsThanADiskMayHoldStopLoadingAtTheFirstBeyondTheLimit) {
     // A file that is not there keeps the test fast: each song would otherwise load it.
     DiskDescription disk;
     const SongRecord song{.fileName = "absent.mod", .title = "One", .isStream = false, .moduleFlags = 0};
@@ -651,10 +651,9 @@ TEST_F(ContentReaderTest, MoreSongsThanADiskMayHoldStopLoadingBeforeAnyIsLoaded)
     bool loaded = false;
     (void)loadCapturingWarnings(loaded);
     EXPECT_FALSE(loaded);
-    // The count is the first field after the display settings' title and flags.
-    EXPECT_NE(error().find("song list, byte offset"), std::string::npos) << error();
+    EXPECT_NE(error().find("song 1024, byte offset"), std::string::npos) << error();
     EXPECT_NE(error().find("song count 1025 is more than the 1024 songs"), std::string::npos) << error();
-    EXPECT_EQ(state.player.songCount(), 0u);
+    EXPECT_EQ(state.player.songCount(), std::uint32_t(audio::kMaxSongs));
 
     forgetDisk();
     disk.songs.resize(std::size_t(audio::kMaxSongs));
