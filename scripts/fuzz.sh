@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs them.
 #
-#   scripts/fuzz.sh [SECONDS]        fuzz each target for SECONDS (default 60), one after another
-#   scripts/fuzz.sh --regressions    run each target once over its committed corpus (seeds and
-#                                    regression inputs) and stop: fast, for after a mend
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      fuzz each target (all by default) for SECONDS
+#                                              (default 60), one after another
+#   scripts/fuzz.sh --regressions [TARGET...]  run each target once over its committed corpus
+#                                              (seeds and regression inputs) and stop: fast, for
+#                                              after a mend
 #
 # The build goes to $FUZZ_BUILD_DIR (default build-fuzz). Each target fuzzes a working copy of its
 # corpus, build-fuzz/corpus/<target>: the committed seeds (not the regression inputs) are added to
@@ -31,6 +33,7 @@ case "${1:-}" in
     ;;
 *) seconds=$1 ;;
 esac
+shift || true
 
 # Targets: name, largest input in bytes, and what -close_fd_mask closes (1 stdout, 2 stderr) for
 # the targets whose code under test prints.
@@ -45,6 +48,22 @@ targets=(
     "zip_fuzz 65536 0"
     "zip_write_fuzz 131072 0"
 )
+
+# Only the targets named on the command line, when some are.
+if (($# > 0)); then
+    chosen=()
+    for name in "$@"; do
+        found=
+        for entry in "${targets[@]}"; do
+            [[ ${entry%% *} == "$name" ]] && chosen+=("$entry") && found=1
+        done
+        if [[ -z $found ]]; then
+            echo "fuzz.sh: no fuzz target '$name'; the targets: $(printf '%s ' "${targets[@]%% *}")" >&2
+            exit 2
+        fi
+    done
+    targets=("${chosen[@]}")
+fi
 
 # clang and its fuzzer runtime (Debian: clang and libclang-rt-14-dev).
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
