@@ -65,14 +65,11 @@ if (($# > 0)); then
     targets=("${chosen[@]}")
 fi
 
-# clang and its fuzzer runtime (Debian: clang and libclang-rt-14-dev).
-if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
-    echo "fuzz.sh: needs clang; install it with: apt-get install clang libclang-rt-14-dev" >&2
-    exit 2
-fi
+# The project's packages, clang and its fuzzer runtime, installed when missing.
+"$root/scripts/install-deps.sh" --fuzz
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
     clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
-    echo "fuzz.sh: clang has no libFuzzer runtime; install it with: apt-get install libclang-rt-14-dev" >&2
+    echo "fuzz.sh: clang builds no libFuzzer target; is its runtime (libclang-rt-N-dev) installed?" >&2
     exit 2
 fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build, test and run.
 # Idempotent: only what is missing is installed. Later subsystems add to the list.
+#   scripts/install-deps.sh [--fuzz]     --fuzz: also clang with its libFuzzer runtime
 set -euo pipefail
 
 packages=(
@@ -21,19 +22,27 @@ packages=(
     libyaml-cpp-dev
 )
 
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
+# Installs those of the given packages that are not installed yet.
+installMissing() {
+    local missing=() package status
+    for package in "$@"; do
+        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+        [[ "$status" == "install ok installed" ]] || missing+=("$package")
+    done
+    ((${#missing[@]} > 0)) || return 0
 
-if ((${#missing[@]} == 0)); then
-    exit 0
+    echo "Installing: ${missing[*]}"
+    local sudo_cmd=()
+    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+installMissing "${packages[@]}"
+if [[ "${1:-}" == --fuzz ]]; then
+    # The fuzzer runtime is packaged per clang version (libclang-rt-14-dev on Debian 12), so
+    # clang comes first.
+    installMissing clang
+    installMissing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 fi
-
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
