@@ -70,8 +70,7 @@ host::gfx::Device* createOffscreenDevice() {
     Direct3D* direct3d = direct3DCreateOffscreen();
     if (!direct3d)
         return nullptr;
-    D3DPRESENT_PARAMETERS parameters;
-    std::memset(&parameters, 0, sizeof parameters);
+    D3DPRESENT_PARAMETERS parameters{};
     parameters.BackBufferWidth = 16;
     parameters.BackBufferHeight = 16;
     parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
