@@ -87,9 +87,11 @@ fi
 # Sanitizer reports from inside third-party libraries are suppressed (see the file); the targets'
 # temporary folders go to a scratch folder of the build, emptied on every run.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export TMPDIR="$build/tmp"
+# One scratch folder per run, so that two runs on different targets can share the build.
+export TMPDIR="$build/tmp/$$"
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10)
 
 # The first line of a fault's report, from the log or by running its reproducer again.
