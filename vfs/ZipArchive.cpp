@@ -186,6 +186,7 @@ void ZipArchive::close() {
         closeOwnStream();
     archive_ = nullptr;
     entries_.clear();
+    streamed_.clear();
     centralOffset_ = 0;
     writable_ = false;
 }
@@ -194,12 +195,14 @@ void ZipArchive::close() {
 
 bool ZipArchive::scan() {
     entries_.clear();
+    streamed_.clear();
     centralOffset_ = 0;
     if (!archive_)
         return false;
     if (walkLocalHeaders())
         return true;
     entries_.clear(); // a list of part of the archive would only mislead
+    streamed_.clear();
     centralOffset_ = 0;
     return false;
 }
@@ -287,6 +290,12 @@ bool ZipArchive::walkLocalHeaders() {
         if (next > fileSize)
             return false; // the data would run past the end of the file
         if (flags & kZipFlagDescriptor) {
+            StreamedEntry streamed{};
+            streamed.entry = std::uint32_t(index);
+            streamed.walkedBytes = entry.compressedSize;
+            streamed.fromCentral = info != nullptr;
+            if (streamed_.add(streamed) < 0)
+                return false;
             // An optional signature, then CRC-32, compressed size and uncompressed size.
             std::uint8_t descriptor[16];
             if (!moveTo(stream, next))
@@ -401,6 +410,42 @@ bool ZipArchive::readCentralRecords(platform::CentralRecordArray& records,
     return true;
 }
 
+bool ZipArchive::recordsKeepStreamedEntries(const platform::CentralRecordArray& records) const {
+    if (streamed_.count() == 0)
+        return true; // the next scan consults no central record
+    ZipCentralIndex index(32);
+    for (std::uint32_t i = 0; i < records.count(); ++i) {
+        const std::uint8_t* record = records.at(i)->bytes;
+        // The fields of the 42 bytes after the signature.
+        const ZipCentralInfo info{loadLe32(record + 38), loadLe32(record + 12), loadLe32(record + 16),
+                                  loadLe32(record + 20)};
+        if (index.add(info) < 0)
+            return false;
+    }
+    sortZipCentralIndex(index);
+    for (std::uint32_t i = 0; i < streamed_.count(); ++i) {
+        const StreamedEntry& streamed = *streamed_.at(i);
+        const ZipEntry& entry = *entries_.at(streamed.entry);
+        const ZipCentralInfo* info = findZipCentralInfo(index, entry.headerPosition - 4);
+        if (!info) {
+            // Without a record the next scan takes the descriptor where this one found it.
+            if (streamed.fromCentral)
+                return false;
+            continue;
+        }
+        // Of several records for one header the scan may take any: all must agree.
+        const ZipCentralInfo wanted{entry.headerPosition - 4, entry.crc.value(),
+                                    std::uint32_t(entry.compressedSize), std::uint32_t(entry.uncompressedSize)};
+        if (entry.compressedSize != streamed.walkedBytes)
+            return false; // a record's size would move the walk off the descriptor
+        for (const ZipCentralInfo* last = index.at(0) + index.count();
+             info != last && info->headerOffset == wanted.headerOffset; ++info)
+            if (!(*info == wanted))
+                return false;
+    }
+    return true;
+}
+
 bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& records,
                                        const platform::StringArray& names, const NewRecord* added) {
     Stream& stream = *archive_;
@@ -489,6 +534,10 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     platform::CentralRecordArray records(32);
     platform::StringArray names(32);
     if (stream.size() != 0 && !readCentralRecords(records, names))
+        return false;
+    // Records that disagree with what the scan found would change how entries read once they are
+    // the central directory the end record names.
+    if (!recordsKeepStreamedEntries(records))
         return false;
 
     // From here on the file changes: a failure puts the old central directory back in place.
