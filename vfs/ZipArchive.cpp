@@ -435,7 +435,8 @@ bool ZipArchive::recordsKeepStreamedEntries(const platform::CentralRecordArray& 
         }
         // Of several records for one header the scan may take any: all must agree.
         const ZipCentralInfo wanted{entry.headerPosition - 4, entry.crc.value(),
-                                    std::uint32_t(entry.compressedSize), std::uint32_t(entry.uncompressedSize)};
+                                    std::uint32_t(entry.compressedSize),
+                                    std::uint32_t(entry.uncompressedSize)};
         if (entry.compressedSize != streamed.walkedBytes)
             return false; // a record's size would move the walk off the descriptor
         for (const ZipCentralInfo* last = index.at(0) + index.count();

@@ -322,8 +322,8 @@ TEST(ZipArchiveAddFile, StreamedEntriesReadTheSameAfterAnAddOrTheAddIsRefused) {
         std::string bare = built.bytes.substr(0, built.bytes.size() - end);
         cases.push_back({"no end record, the central record agrees with the descriptor", bare, true});
         setCentralSizes(bare, built.centralOffset, crcOf(text), 5, 5);
-        cases.push_back({"no end record, the central record claims other sizes than the descriptor", bare,
-                         false});
+        cases.push_back(
+            {"no end record, the central record claims other sizes than the descriptor", bare, false});
     }
     {
         // The walk steps over the data by the local header's size; the descriptor and the central
@@ -331,15 +331,16 @@ TEST(ZipArchiveAddFile, StreamedEntriesReadTheSameAfterAnAddOrTheAddIsRefused) {
         BuiltArchive built = buildZip({{.name = "d", .data = text, .descriptor = true}});
         built.bytes.replace(30 + 1 + text.size() + 8, 4, std::string("\x08\0\0\0", 4));
         setCentralSizes(built.bytes, built.centralOffset, crcOf(text), 8, std::uint32_t(text.size()));
-        cases.push_back({"no end record, the descriptor is not where its compressed size says", 
+        cases.push_back({"no end record, the descriptor is not where its compressed size says",
                          built.bytes.substr(0, built.bytes.size() - end), false});
     }
     {
         // Sizes only in the central directory the end record names; the records right after the
         // headers name another header.
-        BuiltArchive built = buildZip(
-            {{.name = "s", .data = data, .method = 8, .descriptor = true, .zeroLocalSizes = true}});
-        std::string directory = built.bytes.substr(built.centralOffset, built.bytes.size() - end - built.centralOffset);
+        BuiltArchive built =
+            buildZip({{.name = "s", .data = data, .method = 8, .descriptor = true, .zeroLocalSizes = true}});
+        std::string directory =
+            built.bytes.substr(built.centralOffset, built.bytes.size() - end - built.centralOffset);
         std::string bytes = built.bytes.substr(0, built.centralOffset) + directory;
         bytes.replace(built.centralOffset + 42, 4, std::string("\x34\x12\0\0", 4));
         const auto elsewhere = std::uint32_t(bytes.size());
@@ -351,7 +352,8 @@ TEST(ZipArchiveAddFile, StreamedEntriesReadTheSameAfterAnAddOrTheAddIsRefused) {
         append32(bytes, std::uint32_t(directory.size()));
         append32(bytes, elsewhere);
         append16(bytes, 0);
-        cases.push_back({"sizes from a central directory other than the one after the headers", bytes, false});
+        cases.push_back(
+            {"sizes from a central directory other than the one after the headers", bytes, false});
     }
 
     for (const Case& c : cases) {
