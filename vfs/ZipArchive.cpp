@@ -87,6 +87,22 @@ bool copyMeasured(Stream& destination, Stream& source, std::uint64_t bytes) {
     return copied;
 }
 
+// Overwrites everything from the stream's position to its end with zeros, for a stream that
+// cannot be cut there (a block of memory): a reader searching backwards for the end record must
+// not meet a stale one behind the new. True when all the zeros arrived.
+bool clearToEnd(Stream& stream) {
+    static constexpr std::uint8_t kZeros[4096] = {};
+    const std::uint64_t end = stream.size();
+    std::uint64_t position = stream.channel().tell();
+    while (position < end) {
+        const auto count = std::uint32_t(std::min<std::uint64_t>(end - position, sizeof kZeros));
+        if (!writeAll(stream, kZeros, count))
+            return false;
+        position += count;
+    }
+    return flushedTo(stream, end);
+}
+
 } // namespace
 
 // The central record of the entry addFile appends.
@@ -496,7 +512,9 @@ bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& recor
     // as a position short of the end.
     stream.channel().sync(true, true);
     written = written && stream.channel().tell() == directoryEnd + kZipEndRecordBytes;
-    return stream.truncate() && written;
+    if (stream.truncate())
+        return written;
+    return written && clearToEnd(stream);
 }
 
 bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method, std::uint32_t flags) {

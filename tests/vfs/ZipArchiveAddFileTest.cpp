@@ -370,3 +370,34 @@ TEST(ZipArchiveAddFile, StreamedEntriesReadTheSameAfterAnAddOrTheAddIsRefused) {
         }
     }
 }
+
+TEST(ZipArchiveAddFile, AnAddToAMemoryBlockLeavesNoStaleEndRecordAfterItsOwn) {
+    // The directory written back drops the record's comment, so a small entry added ends before
+    // the old end record did. That record, last in the block, would name a directory that is no
+    // more, and the streamed entry would lose the sizes its local header leaves out.
+    const std::string data = prose(3000);
+    const std::string original = buildZip({{.name = "first",
+                                            .data = data,
+                                            .method = 8,
+                                            .descriptor = true,
+                                            .zeroLocalSizes = true,
+                                            .comment = std::string(200, '-')}})
+                                     .bytes;
+    struct Case {
+        const char* why;
+        std::string added;
+        bool fits;
+    };
+    for (const Case& c : {Case{"the new entry fits where the comment was", "x", true},
+                          Case{"the new entry does not fit: the add fails", noise(6000, 3), false}}) {
+        std::string block = original;
+        ZipArchive archive;
+        ASSERT_TRUE(archive.openMemory(block.data(), block.size(), 'w')) << c.why;
+        EXPECT_EQ(archive.addMemory(c.added.data(), c.added.size(), "second", kZipAddDeflated, 0), c.fits)
+            << c.why;
+        archive.close();
+        ASSERT_TRUE(archive.openMemory(block.data(), block.size(), 'r')) << c.why;
+        EXPECT_EQ(entryData(archive, "first"), data) << c.why;
+        EXPECT_EQ(entryData(archive, "second"), c.fits ? c.added : "<missing>") << c.why;
+    }
+}
