@@ -360,6 +360,18 @@ const ZipEntry* ZipArchive::entryAt(std::uint32_t index) const {
     return index < entries_.count() ? entries_.at(index) : nullptr;
 }
 
+std::uint64_t ZipArchive::dataBytesOf(const ZipEntry& entry) const {
+    const std::int32_t index = indexOf(entry);
+    if (index < 0 || streamed_.count() == 0)
+        return UINT64_MAX;
+    const StreamedEntry* first = streamed_.at(0);
+    const StreamedEntry* last = first + streamed_.count();
+    const StreamedEntry* found = std::lower_bound(
+        first, last, std::uint32_t(index),
+        [](const StreamedEntry& streamed, std::uint32_t wanted) { return streamed.entry < wanted; });
+    return found != last && found->entry == std::uint32_t(index) ? found->walkedBytes : UINT64_MAX;
+}
+
 Stream* ZipArchive::openEntry(const ZipEntry& entry) {
     if (!archive_)
         return nullptr;
@@ -372,7 +384,7 @@ Stream* ZipArchive::openEntry(const ZipEntry& entry) {
         delete clone;
         return nullptr;
     }
-    if (!stream->open(clone, entry)) {
+    if (!stream->open(clone, entry, dataBytesOf(entry))) {
         delete stream;
         return nullptr;
     }

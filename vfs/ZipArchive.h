@@ -104,6 +104,9 @@ class ZipArchive final : public Archive {
     [[nodiscard]] bool walkLocalHeaders();
     [[nodiscard]] bool readCentralRecords(platform::CentralRecordArray& records,
                                           platform::StringArray& names) const;
+    // Bytes of data the scan stepped over for an entry of this archive whose sizes come from a
+    // data descriptor; UINT64_MAX for other entries.
+    [[nodiscard]] std::uint64_t dataBytesOf(const ZipEntry& entry) const;
     // True when the records, as the only central directory, give every streamed entry the CRC and
     // sizes it has now and lead the walk over the same bytes.
     [[nodiscard]] bool recordsKeepStreamedEntries(const platform::CentralRecordArray& records) const;
