@@ -38,7 +38,8 @@ class MemoryStream final : public Stream {
     std::uint32_t rawWrite(const void* buffer, std::uint32_t count) override;
     bool seek(std::int64_t offset, char whence) override;
     [[nodiscard]] std::uint64_t tell() const override { return std::uint64_t(current_ - begin_); }
-    bool truncate() override { return true; }
+    // The block cannot be cut: true only when nothing follows the position already.
+    bool truncate() override { return begin_ != nullptr && current_ == end_; }
     [[nodiscard]] const void* mapView(std::uint64_t offset, std::uint64_t length) override;
 
     [[nodiscard]] const std::uint8_t* data() const { return begin_; }

@@ -87,6 +87,22 @@ bool copyMeasured(Stream& destination, Stream& source, std::uint64_t bytes) {
     return copied;
 }
 
+// Overwrites everything from the stream's position to its end with zeros, for a stream that
+// cannot be cut there (a block of memory): a reader searching backwards for the end record must
+// not meet a stale one behind the new. True when all the zeros arrived.
+bool clearToEnd(Stream& stream) {
+    static constexpr std::uint8_t kZeros[4096] = {};
+    const std::uint64_t end = stream.size();
+    std::uint64_t position = stream.channel().tell();
+    while (position < end) {
+        const auto count = std::uint32_t(std::min<std::uint64_t>(end - position, sizeof kZeros));
+        if (!writeAll(stream, kZeros, count))
+            return false;
+        position += count;
+    }
+    return flushedTo(stream, end);
+}
+
 } // namespace
 
 // The central record of the entry addFile appends.
@@ -186,6 +202,7 @@ void ZipArchive::close() {
         closeOwnStream();
     archive_ = nullptr;
     entries_.clear();
+    streamed_.clear();
     centralOffset_ = 0;
     writable_ = false;
 }
@@ -194,12 +211,14 @@ void ZipArchive::close() {
 
 bool ZipArchive::scan() {
     entries_.clear();
+    streamed_.clear();
     centralOffset_ = 0;
     if (!archive_)
         return false;
     if (walkLocalHeaders())
         return true;
     entries_.clear(); // a list of part of the archive would only mislead
+    streamed_.clear();
     centralOffset_ = 0;
     return false;
 }
@@ -287,6 +306,12 @@ bool ZipArchive::walkLocalHeaders() {
         if (next > fileSize)
             return false; // the data would run past the end of the file
         if (flags & kZipFlagDescriptor) {
+            StreamedEntry streamed{};
+            streamed.entry = std::uint32_t(index);
+            streamed.walkedBytes = entry.compressedSize;
+            streamed.fromCentral = info != nullptr;
+            if (streamed_.add(streamed) < 0)
+                return false;
             // An optional signature, then CRC-32, compressed size and uncompressed size.
             std::uint8_t descriptor[16];
             if (!moveTo(stream, next))
@@ -335,6 +360,18 @@ const ZipEntry* ZipArchive::entryAt(std::uint32_t index) const {
     return index < entries_.count() ? entries_.at(index) : nullptr;
 }
 
+std::uint64_t ZipArchive::dataBytesOf(const ZipEntry& entry) const {
+    const std::int32_t index = indexOf(entry);
+    if (index < 0 || streamed_.count() == 0)
+        return UINT64_MAX;
+    const StreamedEntry* first = streamed_.at(0);
+    const StreamedEntry* last = first + streamed_.count();
+    const StreamedEntry* found = std::lower_bound(
+        first, last, std::uint32_t(index),
+        [](const StreamedEntry& streamed, std::uint32_t wanted) { return streamed.entry < wanted; });
+    return found != last && found->entry == std::uint32_t(index) ? found->walkedBytes : UINT64_MAX;
+}
+
 Stream* ZipArchive::openEntry(const ZipEntry& entry) {
     if (!archive_)
         return nullptr;
@@ -347,7 +384,7 @@ Stream* ZipArchive::openEntry(const ZipEntry& entry) {
         delete clone;
         return nullptr;
     }
-    if (!stream->open(clone, entry)) {
+    if (!stream->open(clone, entry, dataBytesOf(entry))) {
         delete stream;
         return nullptr;
     }
@@ -401,6 +438,43 @@ bool ZipArchive::readCentralRecords(platform::CentralRecordArray& records,
     return true;
 }
 
+bool ZipArchive::recordsKeepStreamedEntries(const platform::CentralRecordArray& records) const {
+    if (streamed_.count() == 0)
+        return true; // the next scan consults no central record
+    ZipCentralIndex index(32);
+    for (std::uint32_t i = 0; i < records.count(); ++i) {
+        const std::uint8_t* record = records.at(i)->bytes;
+        // The fields of the 42 bytes after the signature.
+        const ZipCentralInfo info{loadLe32(record + 38), loadLe32(record + 12), loadLe32(record + 16),
+                                  loadLe32(record + 20)};
+        if (index.add(info) < 0)
+            return false;
+    }
+    sortZipCentralIndex(index);
+    for (std::uint32_t i = 0; i < streamed_.count(); ++i) {
+        const StreamedEntry& streamed = *streamed_.at(i);
+        const ZipEntry& entry = *entries_.at(streamed.entry);
+        const ZipCentralInfo* info = findZipCentralInfo(index, entry.headerPosition - 4);
+        if (!info) {
+            // Without a record the next scan takes the descriptor where this one found it.
+            if (streamed.fromCentral)
+                return false;
+            continue;
+        }
+        // Of several records for one header the scan may take any: all must agree.
+        const ZipCentralInfo wanted{entry.headerPosition - 4, entry.crc.value(),
+                                    std::uint32_t(entry.compressedSize),
+                                    std::uint32_t(entry.uncompressedSize)};
+        if (entry.compressedSize != streamed.walkedBytes)
+            return false; // a record's size would move the walk off the descriptor
+        for (const ZipCentralInfo* last = index.at(0) + index.count();
+             info != last && info->headerOffset == wanted.headerOffset; ++info)
+            if (!(*info == wanted))
+                return false;
+    }
+    return true;
+}
+
 bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& records,
                                        const platform::StringArray& names, const NewRecord* added) {
     Stream& stream = *archive_;
@@ -450,7 +524,9 @@ bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& recor
     // as a position short of the end.
     stream.channel().sync(true, true);
     written = written && stream.channel().tell() == directoryEnd + kZipEndRecordBytes;
-    return stream.truncate() && written;
+    if (stream.truncate())
+        return written;
+    return written && clearToEnd(stream);
 }
 
 bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method, std::uint32_t flags) {
@@ -489,6 +565,10 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     platform::CentralRecordArray records(32);
     platform::StringArray names(32);
     if (stream.size() != 0 && !readCentralRecords(records, names))
+        return false;
+    // Records that disagree with what the scan found would change how entries read once they are
+    // the central directory the end record names.
+    if (!recordsKeepStreamedEntries(records))
         return false;
 
     // From here on the file changes: a failure puts the old central directory back in place.

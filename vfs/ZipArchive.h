@@ -5,6 +5,7 @@
 
 #include "platform/CentralRecordArray.h"
 #include "platform/PtrArray.h"
+#include "platform/RecordArray.h"
 #include "platform/StringArray.h"
 #include "vfs/Archive.h"
 #include "vfs/UrlStream.h"
@@ -87,17 +88,34 @@ class ZipArchive final : public Archive {
 
   private:
     struct NewRecord;
+    // How the scan found the CRC and sizes of an entry whose local header leaves them to a data
+    // descriptor. An add rewrites the central directory, which the next scan consults for such
+    // entries: it must give them what this scan gave them.
+    struct StreamedEntry {
+        std::uint32_t entry;       // index in the entry list
+        std::uint64_t walkedBytes; // compressed bytes the walk stepped over to the descriptor
+        bool fromCentral;          // a central record, not the descriptor, gave CRC and sizes
+
+        bool operator==(const StreamedEntry&) const = default;
+    };
     // Flushes, detaches the filters of and closes the archive's own URL stream.
     void closeOwnStream();
     // The body of scan: lists the entries from the start of the archive stream.
     [[nodiscard]] bool walkLocalHeaders();
     [[nodiscard]] bool readCentralRecords(platform::CentralRecordArray& records,
                                           platform::StringArray& names) const;
+    // Bytes of data the scan stepped over for an entry of this archive whose sizes come from a
+    // data descriptor; UINT64_MAX for other entries.
+    [[nodiscard]] std::uint64_t dataBytesOf(const ZipEntry& entry) const;
+    // True when the records, as the only central directory, give every streamed entry the CRC and
+    // sizes it has now and lead the walk over the same bytes.
+    [[nodiscard]] bool recordsKeepStreamedEntries(const platform::CentralRecordArray& records) const;
     bool writeCentralDirectory(const platform::CentralRecordArray& records,
                                const platform::StringArray& names, const NewRecord* added);
 
     Stream* archive_ = nullptr;       // own_ or a stream given to attach (not owned); null when closed
     EntryArray entries_{32};          // in file order
+    platform::RecordArray<StreamedEntry> streamed_{32}; // in file order
     platform::PtrArray spare_{32};    // not used by this system
     UrlStream own_;                   // what open, create and openMemory open
     std::uint64_t centralOffset_ = 0; // 0 for an empty archive

@@ -19,11 +19,12 @@ ZipEntryStream::~ZipEntryStream() {
     prepareReopen();
 }
 
-bool ZipEntryStream::open(Stream* source, const ZipEntry& entry) {
+bool ZipEntryStream::open(Stream* source, const ZipEntry& entry, std::uint64_t dataBytes) {
     const bool inflate = entry.method == kZipMethodDeflated && entry.encryption == 0;
     // Bytes delivered as stored never reach past the entry's data into what follows it.
-    const std::uint64_t length =
-        inflate ? entry.uncompressedSize : std::min(entry.uncompressedSize, entry.compressedSize);
+    const std::uint64_t length = inflate
+                                     ? entry.uncompressedSize
+                                     : std::min({entry.uncompressedSize, entry.compressedSize, dataBytes});
     if (!SectionStream::open(source, entry.dataOffset, length))
         return false;
     codec_.setWindowBits(15);

@@ -20,8 +20,10 @@ class ZipEntryStream final : public SectionStream {
     // Closes, then takes `source` (a clone of the archive stream, owned from now on, even on
     // failure) and serves `entry`'s data from its start. A deflated entry that is not encrypted is
     // inflated; other entries are delivered as stored. False when the source cannot be moved to
-    // the data or the inflater cannot start; the stream is then closed.
-    bool open(Stream* source, const ZipEntry& entry);
+    // the data or the inflater cannot start; the stream is then closed. `dataBytes` is how many
+    // bytes of data the archive holds for the entry where that is known apart from its sizes (the
+    // distance to a data descriptor): an entry delivered as stored never reads beyond them.
+    bool open(Stream* source, const ZipEntry& entry, std::uint64_t dataBytes = UINT64_MAX);
 
     // Detaches the inflater from the source, then destroys the source.
     void close() override;

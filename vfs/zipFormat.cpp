@@ -85,6 +85,10 @@ void loadZipCentralIndex(Stream& stream, const ZipEndRecord& end, ZipCentralInde
         position +=
             kZipCentralHeaderBytes + loadLe16(record + 28) + loadLe16(record + 30) + loadLe16(record + 32);
     }
+    sortZipCentralIndex(index);
+}
+
+void sortZipCentralIndex(ZipCentralIndex& index) {
     if (index.count() > 0)
         std::sort(
             index.at(0), index.at(0) + index.count(),

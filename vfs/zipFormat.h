@@ -75,7 +75,9 @@ using ZipCentralIndex = platform::RecordArray<ZipCentralInfo>;
 // quietly at the first record that is not where it should be: the index then covers fewer
 // entries. Moves the stream.
 void loadZipCentralIndex(Stream& stream, const ZipEndRecord& end, ZipCentralIndex& index);
-// The central record of the local header at `headerOffset`, or null.
+// Sorts the index by local header offset, as findZipCentralInfo needs it.
+void sortZipCentralIndex(ZipCentralIndex& index);
+// The first central record of the local header at `headerOffset`, or null.
 [[nodiscard]] const ZipCentralInfo* findZipCentralInfo(const ZipCentralIndex& index,
                                                        std::uint64_t headerOffset);
 

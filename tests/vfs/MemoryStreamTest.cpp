@@ -67,6 +67,20 @@ TEST(MemoryStream, WritesAreCutAtTheFixedCapacity) {
     EXPECT_EQ(std::memcmp(stream.data(), data, 16), 0);
 }
 
+TEST(MemoryStream, TruncateCannotCutTheBlockAndSaysSoUnlessAtItsEnd) {
+    char block[16] = "abcdefghijklmno";
+    MemoryStream stream;
+    ASSERT_TRUE(stream.open(block, 16, 'w', 0));
+    ASSERT_TRUE(stream.seek(4, 's'));
+    EXPECT_FALSE(stream.truncate()) << "bytes follow the position and stay";
+    EXPECT_EQ(stream.size(), 16u);
+    EXPECT_EQ(stream.tell(), 4u);
+    ASSERT_TRUE(stream.seek(0, 'e'));
+    EXPECT_TRUE(stream.truncate()) << "nothing follows the position";
+    stream.close();
+    EXPECT_FALSE(stream.truncate());
+}
+
 TEST(MemoryStream, ReadOnlyStreamsRefuseWrites) {
     const char block[8] = {};
     MemoryStream stream;

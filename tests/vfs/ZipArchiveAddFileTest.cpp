@@ -273,3 +273,131 @@ TEST(ZipArchiveAddFile, RefusesTheEntryWhoseCountWouldBeTheZip64Mark) {
     EXPECT_FALSE(archive.addMemory("x", 1, "one more", kZipAddDeflated, 0));
     EXPECT_TRUE(sameBytes(full.bytes(), before));
 }
+
+namespace {
+
+// Every entry as a reader sees it: name, CRC, sizes, where its data starts and its bytes; empty
+// when the archive does not open.
+std::string readingOf(const std::string& bytes) {
+    StringStream file(bytes);
+    ZipArchive archive;
+    if (!archive.attach(file))
+        return "";
+    std::string reading;
+    for (std::uint32_t i = 0; i < archive.entryCount(); ++i) {
+        const ZipEntry& entry = *archive.entryAt(i);
+        reading += std::string(entry.name.c_str()) + " crc " + std::to_string(entry.crc.value()) + " sizes " +
+                   std::to_string(entry.compressedSize) + "/" + std::to_string(entry.uncompressedSize) +
+                   " at " + std::to_string(entry.dataOffset) + ": " + entryData(archive, entry.name.c_str()) +
+                   "\n";
+    }
+    return reading;
+}
+
+// Sets the CRC and sizes of the central record at `at`.
+void setCentralSizes(std::string& bytes, std::size_t at, std::uint32_t crc, std::uint32_t compressed,
+                     std::uint32_t uncompressed) {
+    std::string fields;
+    append32(fields, crc);
+    append32(fields, compressed);
+    append32(fields, uncompressed);
+    bytes.replace(at + 16, 12, fields);
+}
+
+} // namespace
+
+TEST(ZipArchiveAddFile, StreamedEntriesReadTheSameAfterAnAddOrTheAddIsRefused) {
+    const std::string text = "described";
+    const std::string data = prose(2000);
+    const std::size_t end = 22; // bytes of an end record without a comment
+    struct Case {
+        const char* why;
+        std::string bytes;
+        bool accepted;
+    };
+    std::vector<Case> cases;
+    {
+        const BuiltArchive built = buildZip({{.name = "d", .data = text, .descriptor = true}});
+        cases.push_back({"descriptor, central record and end record agree", built.bytes, true});
+        std::string bare = built.bytes.substr(0, built.bytes.size() - end);
+        cases.push_back({"no end record, the central record agrees with the descriptor", bare, true});
+        setCentralSizes(bare, built.centralOffset, crcOf(text), 5, 5);
+        cases.push_back(
+            {"no end record, the central record claims other sizes than the descriptor", bare, false});
+    }
+    {
+        // The walk steps over the data by the local header's size; the descriptor and the central
+        // record claim one byte less: a central record now would move the walk.
+        BuiltArchive built = buildZip({{.name = "d", .data = text, .descriptor = true}});
+        built.bytes.replace(30 + 1 + text.size() + 8, 4, std::string("\x08\0\0\0", 4));
+        setCentralSizes(built.bytes, built.centralOffset, crcOf(text), 8, std::uint32_t(text.size()));
+        cases.push_back({"no end record, the descriptor is not where its compressed size says",
+                         built.bytes.substr(0, built.bytes.size() - end), false});
+    }
+    {
+        // Sizes only in the central directory the end record names; the records right after the
+        // headers name another header.
+        BuiltArchive built =
+            buildZip({{.name = "s", .data = data, .method = 8, .descriptor = true, .zeroLocalSizes = true}});
+        std::string directory =
+            built.bytes.substr(built.centralOffset, built.bytes.size() - end - built.centralOffset);
+        std::string bytes = built.bytes.substr(0, built.centralOffset) + directory;
+        bytes.replace(built.centralOffset + 42, 4, std::string("\x34\x12\0\0", 4));
+        const auto elsewhere = std::uint32_t(bytes.size());
+        bytes += directory;
+        append32(bytes, 0x06054b50);
+        append32(bytes, 0);
+        append16(bytes, 1);
+        append16(bytes, 1);
+        append32(bytes, std::uint32_t(directory.size()));
+        append32(bytes, elsewhere);
+        append16(bytes, 0);
+        cases.push_back(
+            {"sizes from a central directory other than the one after the headers", bytes, false});
+    }
+
+    for (const Case& c : cases) {
+        const std::string before = readingOf(c.bytes);
+        ASSERT_NE(before, "") << c.why;
+        StringStream file(c.bytes);
+        ZipArchive archive;
+        ASSERT_TRUE(archive.attach(file)) << c.why;
+        EXPECT_EQ(archive.addMemory("new", 3, "new", kZipAddDeflated, 0), c.accepted) << c.why;
+        const std::string after = readingOf(file.bytes());
+        EXPECT_EQ(after.substr(0, before.size()), before) << c.why;
+        if (!c.accepted) {
+            EXPECT_TRUE(sameBytes(file.bytes(), c.bytes)) << c.why;
+        }
+    }
+}
+
+TEST(ZipArchiveAddFile, AnAddToAMemoryBlockLeavesNoStaleEndRecordAfterItsOwn) {
+    // The directory written back drops the record's comment, so a small entry added ends before
+    // the old end record did. That record, last in the block, would name a directory that is no
+    // more, and the streamed entry would lose the sizes its local header leaves out.
+    const std::string data = prose(3000);
+    const std::string original = buildZip({{.name = "first",
+                                            .data = data,
+                                            .method = 8,
+                                            .descriptor = true,
+                                            .zeroLocalSizes = true,
+                                            .comment = std::string(200, '-')}})
+                                     .bytes;
+    struct Case {
+        const char* why;
+        std::string added;
+        bool fits;
+    };
+    for (const Case& c : {Case{"the new entry fits where the comment was", "x", true},
+                          Case{"the new entry does not fit: the add fails", noise(6000, 3), false}}) {
+        std::string block = original;
+        ZipArchive archive;
+        ASSERT_TRUE(archive.openMemory(block.data(), block.size(), 'w')) << c.why;
+        EXPECT_EQ(archive.addMemory(c.added.data(), c.added.size(), "second", kZipAddDeflated, 0), c.fits)
+            << c.why;
+        archive.close();
+        ASSERT_TRUE(archive.openMemory(block.data(), block.size(), 'r')) << c.why;
+        EXPECT_EQ(entryData(archive, "first"), data) << c.why;
+        EXPECT_EQ(entryData(archive, "second"), c.fits ? c.added : "<missing>") << c.why;
+    }
+}

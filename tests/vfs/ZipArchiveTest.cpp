@@ -437,3 +437,34 @@ TEST(ZipArchive, AddedNamesStoreBackslashesAsSlashesSoThatLookupsFindThem) {
     EXPECT_EQ(entryData(archive, "GFX\\LOGO.PNG"), "png");
     EXPECT_FALSE(archive.addMemory("x", 1, "gfx/logo.png", kZipAddDeflated, 0));
 }
+
+TEST(ZipArchive, StreamedEntriesWhoseDescriptorsClaimMoreThanTheFileHoldsReadOnlyTheirData) {
+    // No end record: the descriptors give the sizes, far beyond the end of the file. The entries
+    // stay listed as their descriptors describe them; reading ends where their data ends.
+    const std::string text = "described";
+    const std::string data = prose(3000);
+    for (const BuiltEntry& entry : {BuiltEntry{.name = "d", .data = text, .descriptor = true},
+                                    BuiltEntry{.name = "d", .data = data, .method = 8, .descriptor = true}}) {
+        BuiltArchive built = buildZip({entry, {.name = "after", .data = "tail"}});
+        const std::size_t stored = built.headerOffsets[1] - 16 - 31;
+        std::string claim;
+        append32(claim, 0x7FFFFFF0);
+        append32(claim, 0x7FFFFFF0);
+        built.bytes.replace(31 + stored + 8, 8, claim);
+        built.bytes.resize(built.bytes.size() - 22);
+        for (const bool inMemory : {true, false}) {
+            const std::string where =
+                std::string(entry.method ? "deflated" : "stored") + (inMemory ? " in memory" : " in a file");
+            StringStream file(built.bytes);
+            MemoryArchive zip(built.bytes);
+            ZipArchive attached;
+            ZipArchive& archive = inMemory ? zip.archive : attached;
+            ASSERT_TRUE(inMemory ? zip.opened : attached.attach(file)) << where;
+            ASSERT_EQ(archive.entryCount(), 2u) << where;
+            EXPECT_EQ(archive.entryAt(0)->compressedSize, 0x7FFFFFF0u) << where;
+            EXPECT_EQ(archive.entryAt(0)->uncompressedSize, 0x7FFFFFF0u) << where;
+            EXPECT_EQ(entryData(archive, "d"), entry.data) << where;
+            EXPECT_EQ(entryData(archive, "after"), "tail") << where;
+        }
+    }
+}
