@@ -62,6 +62,10 @@ bool decodeImage(const void* data, std::size_t size, Image& image) {
     stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
     if (!rgba)
         return false;
+    if (width < 1 || height < 1) { // a PNM header may name no size at all: no pixels, no image
+        stbi_image_free(rgba);
+        return false;
+    }
     const std::size_t count = std::size_t(width) * std::size_t(height);
     image.pixels.reset(new (std::nothrow) std::uint32_t[count]);
     if (!image.pixels) {

@@ -4,6 +4,7 @@
 #include "gfxTestSupport.h"
 
 #include "host/gfx/d3dx.h"
+#include "host/gfx/images.h"
 
 // The test writes its own image files; static, so as not to clash with the library's copy.
 #define STB_IMAGE_WRITE_STATIC
@@ -274,6 +275,20 @@ TEST_F(D3dx, RefusesDamagedFilesWithoutATexture) {
     EXPECT_EQ(createTextureFromFileInMemory(target.device, nullptr, 10, &texture), D3DERR_INVALIDCALL);
     EXPECT_EQ(createTextureFromFileInMemory(nullptr, png.data(), UINT(png.size()), &texture),
               D3DERR_INVALIDCALL);
+}
+
+// A header that names no size, or a size of 0, describes no pixels: that is no image either.
+TEST_F(D3dx, RefusesImagesWithoutPixels) {
+    const std::string files[] = {"P6", "P5", "P6\n0 0\n255\n", "P5 0 7 255\n", "P6 7 0 255\n"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Image image;
+        EXPECT_FALSE(decodeImage(file.data(), file.size(), image));
+        Texture* texture = nullptr;
+        EXPECT_EQ(createTextureFromFileInMemory(target.device, file.data(), UINT(file.size()), &texture),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+    }
 }
 
 } // namespace
