@@ -1,5 +1,7 @@
 #include "host/gfx/images.h"
 
+#include "host/gfx/jpegTables.h"
+
 // The decoders this system has no use for stay out (less code reading untrusted bytes).
 #define STBI_NO_PSD
 #define STBI_NO_PIC
@@ -56,6 +58,8 @@ bool decodeImage(const void* data, std::size_t size, Image& image) {
     if (!data || size == 0 || size > std::size_t(INT_MAX))
         return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!jpegHuffmanTablesFit(bytes, size))
+        return false; // the decoder would write past its tables
     int width = 0;
     int height = 0;
     int channels = 0;

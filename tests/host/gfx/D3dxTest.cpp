@@ -11,6 +11,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -289,6 +290,52 @@ TEST_F(D3dx, RefusesImagesWithoutPixels) {
                   D3DXERR_INVALIDDATA);
         EXPECT_EQ(texture, nullptr);
     }
+}
+
+// A Huffman table segment (class `tableClass`, slot `slot`) whose code lengths form a valid prefix
+// code of `codes` symbols (up to 510): up to 255 codes of 16 bits, the rest of 15 bits.
+Bytes huffmanSegment(int tableClass, int slot, int codes) {
+    const int longCodes = std::min(codes, 255);
+    const int length = 2 + 17 + codes;
+    Bytes segment = {0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
+                     static_cast<unsigned char>(tableClass << 4 | slot)};
+    for (int bits = 1; bits <= 16; ++bits)
+        segment.push_back(static_cast<unsigned char>(bits == 16   ? longCodes
+                                                     : bits == 15 ? codes - longCodes
+                                                                  : 0));
+    for (int i = 0; i < codes; ++i)
+        segment.push_back(static_cast<unsigned char>(i));
+    return segment;
+}
+
+// `file` with `segment` inserted just before its scan.
+Bytes beforeScan(Bytes file, const Bytes& segment) {
+    const unsigned char scan[] = {0xFF, 0xDA};
+    const auto at = std::search(file.begin(), file.end(), scan, scan + 2);
+    file.insert(at, segment.begin(), segment.end());
+    return file;
+}
+
+// A table of more than 256 codes does not fit the decoder; one of 256 does, even when the image
+// never uses it.
+TEST_F(D3dx, RefusesJpegFilesWithHuffmanTablesOfMoreThan256Codes) {
+    const Bytes plain = jpegFile(0xFF3080C0);
+    Texture* texture = nullptr;
+    for (int codes : {257, 300, 510}) {
+        SCOPED_TRACE(codes);
+        const Bytes file = beforeScan(plain, huffmanSegment(1, 3, codes));
+        EXPECT_EQ(createTextureFromFileInMemory(target.device, file.data(), UINT(file.size()), &texture),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+        if (texture)
+            texture->Release();
+        texture = nullptr;
+    }
+    const Bytes full = beforeScan(plain, huffmanSegment(1, 3, 256));
+    ASSERT_EQ(createTextureFromFileInMemory(target.device, full.data(), UINT(full.size()), &texture), D3D_OK);
+    for (std::uint32_t pixel : levelPixels(*texture, 0))
+        ASSERT_TRUE(colorNear(pixel, 0xFF3080C0, 3));
+    texture->Release();
 }
 
 } // namespace
