@@ -6,6 +6,12 @@
 #define STBI_NO_PSD
 #define STBI_NO_PIC
 #define STBI_MAX_DIMENSIONS 16384
+// The decoder reads back parts of its memory that a damaged file never has it write (a JPEG's
+// tables that no segment defines, the planes of components no scan covers); zeroed memory makes
+// such a file decode the same every time instead of showing what that memory held before.
+#define STBI_MALLOC(size) calloc(1, size)
+#define STBI_REALLOC(pointer, size) realloc(pointer, size)
+#define STBI_FREE(pointer) free(pointer)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 #define STB_IMAGE_RESIZE_IMPLEMENTATION

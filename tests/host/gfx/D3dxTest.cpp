@@ -338,4 +338,31 @@ TEST_F(D3dx, RefusesJpegFilesWithHuffmanTablesOfMoreThan256Codes) {
     texture->Release();
 }
 
+// A JPEG file that uses a quantization table it never defines (its table segment renamed to an
+// application segment) decodes alike whatever the decoder's memory held before.
+TEST_F(D3dx, DecodesJpegFilesWithUndefinedTablesAlikeEveryTime) {
+    Bytes broken = jpegFile(0xFF3080C0);
+    const unsigned char quantization[] = {0xFF, 0xDB};
+    const auto at = std::search(broken.begin(), broken.end(), quantization, quantization + 2);
+    ASSERT_NE(at, broken.end());
+    at[1] = 0xE9;
+    std::vector<std::uint32_t> first;
+    for (int quality : {95, 5, 60}) {
+        SCOPED_TRACE(quality);
+        // A file of other tables decoded just before.
+        std::vector<unsigned char> rgb(16 * 16 * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<unsigned char>(i * 37);
+        Bytes other;
+        stbi_write_jpg_to_func(append, &other, 16, 16, 3, rgb.data(), quality);
+        Image image;
+        ASSERT_TRUE(decodeImage(other.data(), other.size(), image));
+        ASSERT_TRUE(decodeImage(broken.data(), broken.size(), image));
+        const std::vector<std::uint32_t> pixels(image.pixels.get(), image.pixels.get() + 16 * 16);
+        if (first.empty())
+            first = pixels;
+        EXPECT_EQ(pixels, first);
+    }
+}
+
 } // namespace
