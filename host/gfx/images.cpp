@@ -2,6 +2,8 @@
 
 #include "host/gfx/jpegTables.h"
 
+#include <cstring> // before the decoder: its copies are redirected below
+
 // The decoders this system has no use for stay out (less code reading untrusted bytes).
 #define STBI_NO_PSD
 #define STBI_NO_PIC
@@ -13,7 +15,17 @@
 #define STBI_REALLOC(pointer, size) realloc(pointer, size)
 #define STBI_FREE(pointer) free(pointer)
 #define STB_IMAGE_IMPLEMENTATION
+// The decoder copies a PNG file's first image data chunk into a buffer it has not allocated yet
+// when that chunk is empty (which the format allows): memcpy of no bytes to a null pointer, which
+// C leaves undefined. Its copies go through a function that does nothing for no bytes.
+namespace {
+void* copyBytes(void* destination, const void* source, std::size_t size) {
+    return size == 0 ? destination : std::memcpy(destination, source, size);
+}
+} // namespace
+#define memcpy(destination, source, size) copyBytes(destination, source, size)
 #include <stb_image.h>
+#undef memcpy
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -21,7 +33,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 namespace host::gfx {

@@ -365,4 +365,22 @@ TEST_F(D3dx, DecodesJpegFilesWithUndefinedTablesAlikeEveryTime) {
     }
 }
 
+// The format allows image data chunks of no bytes, the first one included; the pixels are those
+// of the file without it. (The decoder used to copy such a chunk to a null pointer, which only
+// an undefined-behaviour sanitizer sees.)
+TEST_F(D3dx, DecodesPngFilesWhoseFirstImageDataChunkIsEmpty) {
+    Bytes png = pngFile();
+    const unsigned char data[] = {'I', 'D', 'A', 'T'};
+    const auto at = std::search(png.begin(), png.end(), data, data + 4) - 4; // its length
+    const Bytes empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(at, empty.begin(), empty.end());
+    Image image;
+    ASSERT_TRUE(decodeImage(png.data(), png.size(), image));
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(image.pixels[std::size_t(y * kWidth + x)], kPixels[y][x]) << x << "," << y;
+}
+
 } // namespace
