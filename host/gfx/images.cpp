@@ -1,11 +1,31 @@
 #include "host/gfx/images.h"
 
+#include "host/gfx/jpegTables.h"
+
+#include <cstring> // before the decoder: its copies are redirected below
+
 // The decoders this system has no use for stay out (less code reading untrusted bytes).
 #define STBI_NO_PSD
 #define STBI_NO_PIC
 #define STBI_MAX_DIMENSIONS 16384
+// The decoder reads back parts of its memory that a damaged file never has it write (a JPEG's
+// tables that no segment defines, the planes of components no scan covers); zeroed memory makes
+// such a file decode the same every time instead of showing what that memory held before.
+#define STBI_MALLOC(size) calloc(1, size)
+#define STBI_REALLOC(pointer, size) realloc(pointer, size)
+#define STBI_FREE(pointer) free(pointer)
 #define STB_IMAGE_IMPLEMENTATION
+// The decoder copies a PNG file's first image data chunk into a buffer it has not allocated yet
+// when that chunk is empty (which the format allows): memcpy of no bytes to a null pointer, which
+// C leaves undefined. Its copies go through a function that does nothing for no bytes.
+namespace {
+void* copyBytes(void* destination, const void* source, std::size_t size) {
+    return size == 0 ? destination : std::memcpy(destination, source, size);
+}
+} // namespace
+#define memcpy(destination, source, size) copyBytes(destination, source, size)
 #include <stb_image.h>
+#undef memcpy
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -13,7 +33,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 namespace host::gfx {
@@ -56,12 +75,18 @@ bool decodeImage(const void* data, std::size_t size, Image& image) {
     if (!data || size == 0 || size > std::size_t(INT_MAX))
         return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!jpegHuffmanTablesFit(bytes, size))
+        return false; // the decoder would write past its tables
     int width = 0;
     int height = 0;
     int channels = 0;
     stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
     if (!rgba)
         return false;
+    if (width < 1 || height < 1) { // a PNM header may name no size at all: no pixels, no image
+        stbi_image_free(rgba);
+        return false;
+    }
     const std::size_t count = std::size_t(width) * std::size_t(height);
     image.pixels.reset(new (std::nothrow) std::uint32_t[count]);
     if (!image.pixels) {

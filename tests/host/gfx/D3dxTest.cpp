@@ -4,12 +4,14 @@
 #include "gfxTestSupport.h"
 
 #include "host/gfx/d3dx.h"
+#include "host/gfx/images.h"
 
 // The test writes its own image files; static, so as not to clash with the library's copy.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -274,6 +276,111 @@ TEST_F(D3dx, RefusesDamagedFilesWithoutATexture) {
     EXPECT_EQ(createTextureFromFileInMemory(target.device, nullptr, 10, &texture), D3DERR_INVALIDCALL);
     EXPECT_EQ(createTextureFromFileInMemory(nullptr, png.data(), UINT(png.size()), &texture),
               D3DERR_INVALIDCALL);
+}
+
+// A header that names no size, or a size of 0, describes no pixels: that is no image either.
+TEST_F(D3dx, RefusesImagesWithoutPixels) {
+    const std::string files[] = {"P6", "P5", "P6\n0 0\n255\n", "P5 0 7 255\n", "P6 7 0 255\n"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Image image;
+        EXPECT_FALSE(decodeImage(file.data(), file.size(), image));
+        Texture* texture = nullptr;
+        EXPECT_EQ(createTextureFromFileInMemory(target.device, file.data(), UINT(file.size()), &texture),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+    }
+}
+
+// A Huffman table segment (class `tableClass`, slot `slot`) whose code lengths form a valid prefix
+// code of `codes` symbols (up to 510): up to 255 codes of 16 bits, the rest of 15 bits.
+Bytes huffmanSegment(int tableClass, int slot, int codes) {
+    const int longCodes = std::min(codes, 255);
+    const int length = 2 + 17 + codes;
+    Bytes segment = {0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
+                     static_cast<unsigned char>(tableClass << 4 | slot)};
+    for (int bits = 1; bits <= 16; ++bits)
+        segment.push_back(static_cast<unsigned char>(bits == 16   ? longCodes
+                                                     : bits == 15 ? codes - longCodes
+                                                                  : 0));
+    for (int i = 0; i < codes; ++i)
+        segment.push_back(static_cast<unsigned char>(i));
+    return segment;
+}
+
+// `file` with `segment` inserted just before its scan.
+Bytes beforeScan(Bytes file, const Bytes& segment) {
+    const unsigned char scan[] = {0xFF, 0xDA};
+    const auto at = std::search(file.begin(), file.end(), scan, scan + 2);
+    file.insert(at, segment.begin(), segment.end());
+    return file;
+}
+
+// A table of more than 256 codes does not fit the decoder; one of 256 does, even when the image
+// never uses it.
+TEST_F(D3dx, RefusesJpegFilesWithHuffmanTablesOfMoreThan256Codes) {
+    const Bytes plain = jpegFile(0xFF3080C0);
+    Texture* texture = nullptr;
+    for (int codes : {257, 300, 510}) {
+        SCOPED_TRACE(codes);
+        const Bytes file = beforeScan(plain, huffmanSegment(1, 3, codes));
+        EXPECT_EQ(createTextureFromFileInMemory(target.device, file.data(), UINT(file.size()), &texture),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+        if (texture)
+            texture->Release();
+        texture = nullptr;
+    }
+    const Bytes full = beforeScan(plain, huffmanSegment(1, 3, 256));
+    ASSERT_EQ(createTextureFromFileInMemory(target.device, full.data(), UINT(full.size()), &texture), D3D_OK);
+    for (std::uint32_t pixel : levelPixels(*texture, 0))
+        ASSERT_TRUE(colorNear(pixel, 0xFF3080C0, 3));
+    texture->Release();
+}
+
+// A JPEG file that uses a quantization table it never defines (its table segment renamed to an
+// application segment) decodes alike whatever the decoder's memory held before.
+TEST_F(D3dx, DecodesJpegFilesWithUndefinedTablesAlikeEveryTime) {
+    Bytes broken = jpegFile(0xFF3080C0);
+    const unsigned char quantization[] = {0xFF, 0xDB};
+    const auto at = std::search(broken.begin(), broken.end(), quantization, quantization + 2);
+    ASSERT_NE(at, broken.end());
+    at[1] = 0xE9;
+    std::vector<std::uint32_t> first;
+    for (int quality : {95, 5, 60}) {
+        SCOPED_TRACE(quality);
+        // A file of other tables decoded just before.
+        std::vector<unsigned char> rgb(16 * 16 * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<unsigned char>(i * 37);
+        Bytes other;
+        stbi_write_jpg_to_func(append, &other, 16, 16, 3, rgb.data(), quality);
+        Image image;
+        ASSERT_TRUE(decodeImage(other.data(), other.size(), image));
+        ASSERT_TRUE(decodeImage(broken.data(), broken.size(), image));
+        const std::vector<std::uint32_t> pixels(image.pixels.get(), image.pixels.get() + 16 * 16);
+        if (first.empty())
+            first = pixels;
+        EXPECT_EQ(pixels, first);
+    }
+}
+
+// The format allows image data chunks of no bytes, the first one included; the pixels are those
+// of the file without it. (The decoder used to copy such a chunk to a null pointer, which only
+// an undefined-behaviour sanitizer sees.)
+TEST_F(D3dx, DecodesPngFilesWhoseFirstImageDataChunkIsEmpty) {
+    Bytes png = pngFile();
+    const unsigned char data[] = {'I', 'D', 'A', 'T'};
+    const auto at = std::search(png.begin(), png.end(), data, data + 4) - 4; // its length
+    const Bytes empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(at, empty.begin(), empty.end());
+    Image image;
+    ASSERT_TRUE(decodeImage(png.data(), png.size(), image));
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(image.pixels[std::size_t(y * kWidth + x)], kPixels[y][x]) << x << "," << y;
 }
 
 } // namespace
