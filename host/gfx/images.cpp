@@ -80,6 +80,9 @@ bool decodeImage(const void* data, std::size_t size, Image& image) {
     int width = 0;
     int height = 0;
     int channels = 0;
+    if (stbi_info_from_memory(bytes, int(size), &width, &height, &channels) &&
+        std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) > kMaxImagePixels)
+        return false;
     stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
     if (!rgba)
         return false;

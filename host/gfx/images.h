@@ -6,7 +6,8 @@
 // BUILT ON:     stb_image (PNG, JPEG, BMP, TGA, GIF, PNM, HDR), stb_image_resize, stb_image_write
 //               (PNG), all from Debian's libstb-dev.
 // LIMITATIONS:  a GIF gives its first frame; HDR images are tone-mapped to 8 bits by stb; images
-//               wider or taller than 16384 pixels are refused.
+//               wider or taller than 16384 pixels, or of more than kMaxImagePixels, are refused
+//               before they are decoded.
 // LEAVES OUT:   DDS, DIB without a file header, PFM, palettes.
 
 #include "host/gfx/d3dTypes.h"
@@ -25,6 +26,11 @@ struct Image {
     bool hasAlpha = false; // the file has an alpha channel (its pixels are opaque otherwise)
     D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
 };
+
+// The most pixels an image may have: 8192 × 8192, whose texture (level 0) is the largest a device
+// makes. A few bytes of a file can claim far more (a GIF's screen size), and decoding costs up to
+// 13 bytes a pixel, so a larger image is refused before anything is decoded.
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t(8192) * 8192;
 
 // Decodes an image file held in memory; false when it is not one of the formats read or is damaged.
 [[nodiscard]] bool decodeImage(const void* data, std::size_t size, Image& image);

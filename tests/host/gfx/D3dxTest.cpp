@@ -12,6 +12,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -290,6 +291,26 @@ TEST_F(D3dx, RefusesImagesWithoutPixels) {
                   D3DXERR_INVALIDDATA);
         EXPECT_EQ(texture, nullptr);
     }
+}
+
+TEST_F(D3dx, RefusesImagesOfMorePixelsThanATextureHoldsBeforeDecodingThem) {
+    // A one-pixel GIF whose screen (what the decoder allocates for) is 8193 × 8192 pixels.
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x20, 0x00, 0x20, 0x80, 0, 0,
+                                 0xFF, 0xFF, 0xFF, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                 2, 2, 'D', 1, 0, ';'};
+    Image image;
+    EXPECT_FALSE(decodeImage(gif, sizeof gif, image));
+    Texture* texture = nullptr;
+    EXPECT_EQ(createTextureFromFileInMemory(target.device, gif, UINT(sizeof gif), &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture, nullptr);
+
+    // The same pixel on a screen of its own size decodes.
+    unsigned char small[sizeof gif];
+    std::memcpy(small, gif, sizeof gif);
+    small[6] = 1, small[7] = 0, small[8] = 1, small[9] = 0;
+    ASSERT_TRUE(decodeImage(small, sizeof small, image));
+    EXPECT_EQ(image.width, 1);
+    EXPECT_EQ(image.height, 1);
 }
 
 // A Huffman table segment (class `tableClass`, slot `slot`) whose code lengths form a valid prefix
