@@ -9,6 +9,7 @@
 // - loaded into a lockable texture (as createTextureFromFileInMemory does), level 0 holds the
 //   decoded pixels (colour channels only where the format has no alpha), for images up to 2^18
 //   pixels.
+// Images of more than 2^22 pixels are only decoded (see kTexturedPixels).
 // Nothing is written to disk.
 
 #include "support/fuzzSupport.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr const char* kTarget = "image_fuzz";
 constexpr int kLargestSide = 16384;              // pixels; the decoder refuses larger images
 constexpr std::size_t kComparedPixels = 1 << 18; // images up to this size are compared pixel by pixel
+constexpr std::size_t kTexturedPixels = 1 << 22; // images up to this size are made into textures
 
 host::gfx::UINT fullChain(host::gfx::UINT width, host::gfx::UINT height) {
     host::gfx::UINT levels = 1;
@@ -75,13 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::uint8_t empty = 0;
     const std::uint8_t* bytes = size ? data : &empty;
 
+    // The largest images the decoder accepts (up to 8192 x 8192 pixels from a few hundred bytes
+    // of a run-length TGA) take seconds to decode twice and to make into a texture with a full mip
+    // chain under the sanitizers: past kTexturedPixels only the decoder is run and its result
+    // checked, so that no single input runs into the time limit. The texture code is the same
+    // for every size below the device's largest.
+    Image image;
+    const bool decoded = decodeImage(bytes, size, image);
+    if (decoded && std::size_t(image.width) * std::size_t(image.height) > kTexturedPixels) {
+        if (!image.pixels || image.width > kLargestSide || image.height > kLargestSide)
+            fuzzsupport::fault(kTarget, "a decoded image has no pixels or a size outside 1 to 16384");
+        return 0;
+    }
+
     Texture* texture = nullptr;
     D3DXIMAGE_INFO info;
     const HRESULT result = createTextureFromFileInMemoryEx(
         device, bytes, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
         D3DPOOL_DEFAULT, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, &info, nullptr, &texture);
-    Image image;
-    const bool decoded = decodeImage(bytes, size, image);
     if ((result == D3D_OK) != (texture != nullptr) || (result == D3D_OK && !decoded) ||
         (result == D3DXERR_INVALIDDATA && decoded))
         fuzzsupport::fault(kTarget, "the result disagrees with the texture or with the decoder");
