@@ -261,6 +261,11 @@ TEST(ZipArchiveAddFile, AWriteThatFailsAnywhereEndsInFailureAndTheArchiveAsItWas
 }
 
 TEST(ZipArchiveAddFile, RefusesTheEntryWhoseCountWouldBeTheZip64Mark) {
+#if defined(__SANITIZE_THREAD__)
+    // Scanning 65534 entries takes minutes under ThreadSanitizer, and the test has no threads:
+    // the normal and the AddressSanitizer builds run it.
+    GTEST_SKIP() << "too slow under ThreadSanitizer";
+#endif
     // 0xFFFF in the end record's counts is the mark of a ZIP64 count.
     std::vector<BuiltEntry> entries(0xFFFE);
     for (std::size_t i = 0; i < entries.size(); ++i)
