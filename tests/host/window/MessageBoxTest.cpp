@@ -75,6 +75,12 @@ class MessageBoxTest : public ::testing::TestWithParam<const char*> {
 
 // SDL's box where the server has the X core fonts, ours where it has not.
 TEST_P(MessageBoxTest, ClosesWithTheKey) {
+#if defined(__SANITIZE_THREAD__)
+    // SDL shows its X11 box from a forked child; forked beside this test's key-pressing thread,
+    // the child can hang inside ThreadSanitizer's runtime. The other builds run this test, and
+    // the player's own box (FatalErrorBox, a process of its own) runs here too.
+    GTEST_SKIP() << "SDL's box is shown from a fork, which ThreadSanitizer cannot follow here";
+#endif
     std::atomic<bool> closed{false};
     auto presser = pressInBox(closed, GetParam());
     EXPECT_EQ(MessageBoxW(nullptr, u"Failed to create Direct3D Device", u"Fatal Error", MB_OK | MB_ICONERROR),
