@@ -121,10 +121,9 @@ bool DiskApp::CreateWindowAndDevice() {
     presentParams.Windowed = 1;
     presentParams.EnableAutoDepthStencil = 0;
     presentParams.PresentationInterval = gfx::D3DPRESENT_INTERVAL_ONE;
-    const gfx::HRESULT created =
-        direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, sdlWindow(window),
-                               gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
-                               &presentParams, &device);
+    const gfx::HRESULT created = direct3d->CreateDevice(
+        gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, window,
+        gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED, &presentParams, &device);
     if (gfx::FAILED(created) || !device) {
         device = nullptr;
         showFatalError(window, "Failed to create Direct3D Device");

@@ -3,8 +3,6 @@
 #include "host/gfx/Device.h"
 #include "host/gfx/GlContext.h"
 
-#include <SDL.h>
-
 #include <new>
 #include <utility>
 
@@ -30,13 +28,13 @@ int swapIntervalOf(UINT presentationInterval) {
 } // namespace
 
 Direct3D* direct3DCreate9(UINT sdkVersion) {
-    if (sdkVersion != D3D_SDK_VERSION || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    if (sdkVersion != D3D_SDK_VERSION || !windowContextsAvailable())
         return nullptr;
     return new (std::nothrow) Direct3D(false);
 }
 
 Direct3D* direct3DCreateOffscreen() {
-    if (!eglSurfacelessAvailable())
+    if (!offscreenContextsAvailable())
         return nullptr;
     return new (std::nothrow) Direct3D(true);
 }
@@ -71,14 +69,14 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWi
     if (offScreen_) {
         if (wanted.BackBufferWidth == 0 || wanted.BackBufferHeight == 0)
             return D3DERR_INVALIDCALL; // no window to take the size from
-        context = createEglGlContext();
+        context = createOffscreenGlContext(int(wanted.BackBufferWidth), int(wanted.BackBufferHeight));
     } else {
         HWND window = wanted.hDeviceWindow ? wanted.hDeviceWindow : focusWindow;
         if (!window)
             return D3DERR_INVALIDCALL;
         if (!wanted.Windowed)
             return D3DERR_NOTAVAILABLE; // display modes are never changed
-        context = createSdlGlContext(window, swapIntervalOf(wanted.PresentationInterval));
+        context = createWindowGlContext(window, swapIntervalOf(wanted.PresentationInterval));
         if (context && (wanted.BackBufferWidth == 0 || wanted.BackBufferHeight == 0)) {
             int width = 0;
             int height = 0;

@@ -3,10 +3,10 @@
 //
 // PLATFORM:     stands in for Direct3DCreate9 and the Direct3D object (IDirect3D9) with its
 //               CreateDevice: the one adapter, hardware device type.
-// BUILT ON:     two targets. direct3DCreate9 gives the on-screen object: its devices draw into an
-//               SDL2 window (SDL's video subsystem must be initialised and the window created with
-//               SDL_WINDOW_OPENGL). direct3DCreateOffscreen gives the off-screen object: its
-//               devices run on EGL with Mesa's surfaceless platform and need no display.
+// BUILT ON:     two targets, each a GlContext back end. direct3DCreate9 gives the on-screen
+//               object: its devices draw into a window of host/window (whose video must be
+//               running). direct3DCreateOffscreen gives the off-screen object: its devices need
+//               no display.
 // LIMITATIONS:  windowed devices only (full screen is a borderless window covering the desktop,
 //               which the window module makes); no multisampling.
 // LEAVES OUT:   adapter enumeration, display modes, capabilities queries.
@@ -47,10 +47,10 @@ class Direct3D {
     bool offScreen_;
 };
 
-// The on-screen Direct3D object; null when the SDK version is not D3D_SDK_VERSION or SDL's video
-// subsystem is not running.
+// The on-screen Direct3D object; null when the SDK version is not D3D_SDK_VERSION or the window
+// system's video is not running.
 [[nodiscard]] Direct3D* direct3DCreate9(UINT sdkVersion);
-// The off-screen Direct3D object; null when EGL offers no surfaceless platform.
+// The off-screen Direct3D object; null when this machine offers no off-screen contexts.
 [[nodiscard]] Direct3D* direct3DCreateOffscreen();
 
 } // namespace host::gfx

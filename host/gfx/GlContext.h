@@ -4,15 +4,16 @@
 // PLATFORM:     stands in for what a Direct3D device gets from its adapter and window: a
 //               rendering context and a way to show a finished frame.
 // BUILT ON:     one back end per target, each in its own file: SdlGlContext.cpp (an OpenGL 3.3
-//               core context of an SDL2 window, shown with a swap) and EglGlContext.cpp (an
-//               OpenGL 3.3 core context on EGL with Mesa's surfaceless platform, no display).
+//               core context of a host/window window, shown with a swap) and EglGlContextLinux.cpp
+//               (an OpenGL 3.3 core context on Mesa's surfaceless platform, no display). Callers
+//               reach them only through the factories below.
 // LIMITATIONS:  a context is current on at most one thread at a time; the device keeps track of
 //               which (a back end is never asked to take a context another thread holds).
 // LEAVES OUT:   context sharing between devices, multisampling, full-screen display modes.
 
-#include <memory>
+#include "host/window/win32Types.h"
 
-struct SDL_Window;
+#include <memory>
 
 namespace host::gfx {
 
@@ -33,14 +34,18 @@ class GlContext {
     virtual void drawableSize(int& width, int& height) = 0;
 };
 
-// The on-screen back end: a context for `window` (created with SDL_WINDOW_OPENGL), left current
-// on the calling thread; swaps wait `swapInterval` retraces (0: no wait). Null on failure.
-[[nodiscard]] std::unique_ptr<GlContext> createSdlGlContext(SDL_Window* window, int swapInterval);
+// True when window contexts can be made: the window system's video is running.
+[[nodiscard]] bool windowContextsAvailable();
+// The on-screen back end: a context for `window` (a live window of host/window), left current on
+// the calling thread; swaps wait `swapInterval` retraces (0: no wait). Null when the handle is not
+// a live window or the window cannot take an OpenGL 3.3 core context.
+[[nodiscard]] std::unique_ptr<GlContext> createWindowGlContext(host::window::HWND window, int swapInterval);
 
-// True when EGL offers Mesa's surfaceless platform (checked once per process).
-[[nodiscard]] bool eglSurfacelessAvailable();
-// The off-screen back end: a context that needs no display, left current on the calling thread.
-// Null when surfaceless EGL or OpenGL 3.3 core is not available.
-[[nodiscard]] std::unique_ptr<GlContext> createEglGlContext();
+// True when off-screen contexts can be made (checked once per process).
+[[nodiscard]] bool offscreenContextsAvailable();
+// The off-screen back end: a context for a back buffer of width × height pixels that needs no
+// display, left current on the calling thread. Null when no off-screen OpenGL 3.3 core context
+// can be had here.
+[[nodiscard]] std::unique_ptr<GlContext> createOffscreenGlContext(int width, int height);
 
 } // namespace host::gfx

@@ -1,8 +1,11 @@
 // The on-screen back end: an OpenGL 3.3 core context of an SDL2 window. Present scales the back
 // buffer into the window's drawable with linear filtering and swaps, waiting for the vertical
-// retrace when the swap interval asks for it.
+// retrace when the swap interval asks for it. The window handle is host/window's: this file is
+// the one place where graphics turns it into the SDL window behind it.
 
 #include "host/gfx/GlContext.h"
+
+#include "host/window/user.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -87,7 +90,12 @@ class SdlGlContext final : public GlContext {
 
 } // namespace
 
-std::unique_ptr<GlContext> createSdlGlContext(SDL_Window* window, int swapInterval) {
+bool windowContextsAvailable() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+std::unique_ptr<GlContext> createWindowGlContext(host::window::HWND handle, int swapInterval) {
+    SDL_Window* const window = host::window::sdlWindow(handle); // null unless a live window
     if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
         return nullptr;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -6,14 +6,13 @@
 //               that calls read as they were designed.
 // BUILT ON:     nothing but fixed-width integers.
 // LIMITATIONS:  the enumerations list the values the device and D3DX understand (and the render
-//               states it records without acting on them); HWND is an SDL window.
+//               states it records without acting on them); HWND is host/window's window handle.
 // LEAVES OUT:   TRUE and FALSE (macros of that name come with several C libraries): pass 1 and 0.
 
 #include "host/os/win32Base.h"
+#include "host/window/win32Types.h"
 
 #include <cstdint>
-
-struct SDL_Window;
 
 namespace host::gfx {
 
@@ -84,8 +83,8 @@ inline constexpr UINT D3DPRESENT_INTERVAL_THREE = 4;
 inline constexpr UINT D3DPRESENT_INTERVAL_FOUR = 8;
 inline constexpr UINT D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000u;
 
-// The window of a device is an SDL window created with SDL_WINDOW_OPENGL.
-using HWND = SDL_Window*;
+// The window of a device: a window of host/window (every one of them can take a context).
+using host::window::HWND;
 
 struct D3DPRESENT_PARAMETERS {
     UINT BackBufferWidth = 0; // pixels; 0 takes the window's drawable size

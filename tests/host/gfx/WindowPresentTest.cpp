@@ -1,7 +1,9 @@
-// Present into a real SDL window on an X server, checked through the X server's copy of the
-// window. The test starts its own Xvfb; it is skipped only when no X server can be had at all.
+// Present into a real window on an X server, checked through the X server's copy of the window.
+// The test starts its own Xvfb; it is skipped only when no X server can be had at all.
 
 #include "gfxTestSupport.h"
+
+#include "host/window/user.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,6 +26,20 @@ extern char** environ;
 namespace {
 
 using namespace gfxtest;
+namespace win = host::window;
+
+// Windows of a class whose procedure does what Windows does by default.
+constexpr win::WCHAR kClassName[] = u"gfx present test";
+
+win::HWND createWindow(const win::WCHAR* title, win::DWORD style, int x, int y, int width, int height) {
+    win::WNDCLASSEXW windowClass{};
+    windowClass.lpfnWndProc = win::DefWindowProcW;
+    windowClass.lpszClassName = kClassName;
+    if (win::RegisterClassExW(&windowClass) == 0)
+        return nullptr;
+    return win::CreateWindowExW(0, kClassName, title, style, x, y, width, height, nullptr, nullptr, nullptr,
+                                nullptr);
+}
 
 // An X server for this process alone: an Xvfb started here, so that no other window (another
 // test's, a desktop's) can cover the one read back. Only without Xvfb is the display DISPLAY
@@ -126,15 +142,15 @@ class WindowPresent : public ::testing::Test {
         if (direct3d)
             direct3d->Release();
         if (window)
-            SDL_DestroyWindow(window);
+            win::DestroyWindow(window);
     }
 
     void pumpEvents(int milliseconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < end) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-            }
+            win::MSG message;
+            while (win::PeekMessageW(&message, nullptr, 0, 0, win::PM_REMOVE))
+                win::DispatchMessageW(&message);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -143,7 +159,7 @@ class WindowPresent : public ::testing::Test {
     std::vector<std::uint32_t> windowPixels(int width, int height) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        if (!SDL_GetWindowWMInfo(win::sdlWindow(window), &info) || info.subsystem != SDL_SYSWM_X11) {
             ADD_FAILURE() << "not an X11 window";
             return {};
         }
@@ -169,7 +185,7 @@ class WindowPresent : public ::testing::Test {
         return pixels;
     }
 
-    SDL_Window* window = nullptr;
+    win::HWND window = nullptr;
     Direct3D* direct3d = nullptr;
     Device* device = nullptr;
 };
@@ -177,8 +193,7 @@ class WindowPresent : public ::testing::Test {
 TEST_F(WindowPresent, WindowShowsTheBackBufferScaledWithLinearFiltering) {
     constexpr int kWindowWidth = 320;
     constexpr int kWindowHeight = 180;
-    window = SDL_CreateWindow("gfx present test", 40, 40, kWindowWidth, kWindowHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    window = createWindow(u"gfx present test", win::WS_VISIBLE, 40, 40, kWindowWidth, kWindowHeight);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     direct3d = direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(direct3d, nullptr);
@@ -252,9 +267,18 @@ TEST_F(WindowPresent, DeviceCreationReportsWindowsItCannotDrawInto) {
     EXPECT_EQ(
         direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0x44, &parameters, &refused),
         D3DERR_INVALIDCALL);                                                        // no window
-    window = SDL_CreateWindow("gfx plain window", 0, 0, 64, 64, SDL_WINDOW_HIDDEN); // not an OpenGL window
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0x44, &parameters, &refused),
+    // Every window of the window module takes a context; a handle that is no live window does not,
+    // whether its window has been destroyed or it never was one.
+    win::HWND destroyed = createWindow(u"gfx closed window", 0, 0, 0, 64, 64);
+    ASSERT_NE(destroyed, nullptr) << SDL_GetError();
+    ASSERT_TRUE(win::DestroyWindow(destroyed));
+    EXPECT_EQ(
+        direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, destroyed, 0x44, &parameters, &refused),
+        D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(refused, nullptr);
+    int notAWindow = 0;
+    EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                     reinterpret_cast<win::HWND>(&notAWindow), 0x44, &parameters, &refused),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(refused, nullptr);
 }

@@ -51,7 +51,8 @@ bool chooseConfig(EGLDisplay display, EGLConfig& config) {
 
 class EglGlContext final : public GlContext {
   public:
-    EglGlContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    EglGlContext(EGLDisplay display, EGLContext context, int width, int height)
+        : display_(display), context_(context), width_(width), height_(height) {}
     ~EglGlContext() override {
         // A context still current elsewhere is destroyed when that thread lets it go.
         if (eglGetCurrentContext() == context_)
@@ -70,20 +71,25 @@ class EglGlContext final : public GlContext {
     // The frame stays in the framebuffer for reading back; flushing starts its rasterisation.
     void present(unsigned, int, int) override { glFlush(); }
     bool onScreen() const override { return false; }
-    void drawableSize(int& width, int& height) override { width = height = 0; }
+    void drawableSize(int& width, int& height) override {
+        width = width_;
+        height = height_;
+    }
 
   private:
     EGLDisplay display_;
     EGLContext context_;
+    int width_;
+    int height_;
 };
 
 } // namespace
 
-bool eglSurfacelessAvailable() {
+bool offscreenContextsAvailable() {
     return surfacelessDisplay() != EGL_NO_DISPLAY;
 }
 
-std::unique_ptr<GlContext> createEglGlContext() {
+std::unique_ptr<GlContext> createOffscreenGlContext(int width, int height) {
     const EGLDisplay display = surfacelessDisplay();
     if (display == EGL_NO_DISPLAY)
         return nullptr;
@@ -103,7 +109,7 @@ std::unique_ptr<GlContext> createEglGlContext() {
     const EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
-    std::unique_ptr<GlContext> owner(new (std::nothrow) EglGlContext(display, context));
+    std::unique_ptr<GlContext> owner(new (std::nothrow) EglGlContext(display, context, width, height));
     if (!owner) {
         eglDestroyContext(display, context);
         return nullptr;
