@@ -2,12 +2,9 @@
 // frames of a disk drawn off screen as the player would show them, written as PNG pictures.
 
 #include "app/DiskPreview.h"
+#include "host/gfx/images.h"
 #include "tools/commands.h"
 #include "tools/messages.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 #include <cerrno>
 #include <cmath>
@@ -16,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace tools {
 
@@ -64,16 +60,10 @@ std::string framePath(const std::string& output, std::int32_t index, bool sequen
     return hasExtension ? output.substr(0, dot) + number + output.substr(dot) : output + number + ".png";
 }
 
-// 0xAARRGGBB pixels as an opaque RGB PNG.
+// The frame as an opaque RGB PNG.
 bool writePng(const std::string& path, const app::PreviewFrame& frame) {
-    std::vector<unsigned char> rgb(std::size_t(frame.width) * frame.height * 3);
-    for (std::size_t i = 0; i < std::size_t(frame.width) * frame.height; ++i) {
-        const std::uint32_t pixel = frame.pixels[i];
-        rgb[i * 3] = static_cast<unsigned char>(pixel >> 16);
-        rgb[i * 3 + 1] = static_cast<unsigned char>(pixel >> 8);
-        rgb[i * 3 + 2] = static_cast<unsigned char>(pixel);
-    }
-    return stbi_write_png(path.c_str(), int(frame.width), int(frame.height), 3, rgb.data(), int(frame.width) * 3) != 0;
+    return host::gfx::writePng(path.c_str(), frame.pixels, int(frame.width), int(frame.height),
+                               host::gfx::PngAlpha::Drop);
 }
 
 } // namespace

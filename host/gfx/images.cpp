@@ -149,20 +149,25 @@ void halveImage(const std::uint32_t* source, int width, int height, std::uint32_
     }
 }
 
-bool writePng(const char* path, const std::uint32_t* pixels, int width, int height) {
+bool writePng(const char* path, const std::uint32_t* pixels, int width, int height, PngAlpha alpha) {
     if (!path || !pixels || width <= 0 || height <= 0)
         return false;
+    const int channels = alpha == PngAlpha::Keep ? 4 : 3;
     const std::size_t count = std::size_t(width) * std::size_t(height);
-    std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[count * 4]);
-    if (!rgba)
+    if (std::size_t(width) > std::size_t(INT_MAX) / std::size_t(channels))
+        return false; // the row stride is an int
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[count * std::size_t(channels)]);
+    if (!bytes)
         return false;
+    unsigned char* out = bytes.get();
     for (std::size_t i = 0; i < count; ++i) {
-        rgba[i * 4 + 0] = static_cast<unsigned char>(pixels[i] >> 16);
-        rgba[i * 4 + 1] = static_cast<unsigned char>(pixels[i] >> 8);
-        rgba[i * 4 + 2] = static_cast<unsigned char>(pixels[i]);
-        rgba[i * 4 + 3] = static_cast<unsigned char>(pixels[i] >> 24);
+        *out++ = static_cast<unsigned char>(pixels[i] >> 16);
+        *out++ = static_cast<unsigned char>(pixels[i] >> 8);
+        *out++ = static_cast<unsigned char>(pixels[i]);
+        if (channels == 4)
+            *out++ = static_cast<unsigned char>(pixels[i] >> 24);
     }
-    return stbi_write_png(path, width, height, 4, rgba.get(), width * 4) != 0;
+    return stbi_write_png(path, width, height, channels, bytes.get(), width * channels) != 0;
 }
 
 } // namespace host::gfx

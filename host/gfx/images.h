@@ -39,7 +39,11 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t(8192) * 8192;
 // The next level of a mip chain: each pixel the mean of a 2 × 2 block of `source` (edges
 // repeated for odd sizes); `destination` holds max(1, width / 2) × max(1, height / 2) pixels.
 void halveImage(const std::uint32_t* source, int width, int height, std::uint32_t* destination);
-// Writes pixels (0xAARRGGBB, top row first) as a PNG file.
-[[nodiscard]] bool writePng(const char* path, const std::uint32_t* pixels, int width, int height);
+// What a PNG file keeps of the pixels' alpha: all of it (RGBA), or none (an opaque RGB file).
+enum class PngAlpha { Keep, Drop };
+// Writes pixels (0xAARRGGBB, top row first) as a PNG file; false when the file cannot be written
+// or there are no pixels.
+[[nodiscard]] bool writePng(const char* path, const std::uint32_t* pixels, int width, int height,
+                            PngAlpha alpha = PngAlpha::Keep);
 
 } // namespace host::gfx
