@@ -4,6 +4,8 @@
 // submitting thread spends per frame; "Time" is wall time, in which the rasteriser's own threads
 // (Mesa's llvmpipe where there is no GPU) catch up.
 
+#include "offscreenDevice.h"
+
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
 #include "host/gfx/Texture.h"
@@ -33,22 +35,8 @@ struct Vertex {
 class Scene {
   public:
     bool create() {
-        direct3d_ = direct3DCreateOffscreen();
-        if (!direct3d_)
+        if (!benchsupport::createOffscreenDevice(kWidth, kHeight, direct3d_, device_))
             return false;
-        D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = kWidth;
-        parameters.BackBufferHeight = kHeight;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.Windowed = 1;
-        if (direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0x44, &parameters,
-                                    &device_) != D3D_OK)
-            return false;
-        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device_->SetRenderState(D3DRS_LIGHTING, 0);
-        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
         device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
         device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC);

@@ -14,13 +14,7 @@ inline bool createOffscreenDevice(host::gfx::UINT width, host::gfx::UINT height,
     direct3d = gfx::direct3DCreateOffscreen();
     if (!direct3d)
         return false;
-    gfx::D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-    parameters.Windowed = 1;
-    if (direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr, 0x44, &parameters, &device) !=
-        gfx::D3D_OK) {
+    if (gfx::createOffscreenDevice(*direct3d, width, height, false, &device) != gfx::D3D_OK) {
         direct3d->Release();
         direct3d = nullptr;
         device = nullptr;

@@ -70,17 +70,8 @@ host::gfx::Device* createOffscreenDevice() {
     Direct3D* direct3d = direct3DCreateOffscreen();
     if (!direct3d)
         return nullptr;
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = 16;
-    parameters.BackBufferHeight = 16;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_FLIP;
-    parameters.Windowed = 1;
-    parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     Device* device = nullptr;
-    if (direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK)
+    if (host::gfx::createOffscreenDevice(*direct3d, 16, 16, false, &device) != D3D_OK)
         return nullptr;
     return device; // both live as long as the process
 }

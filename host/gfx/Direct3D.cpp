@@ -39,6 +39,23 @@ Direct3D* direct3DCreateOffscreen() {
     return new (std::nothrow) Direct3D(true);
 }
 
+HRESULT createOffscreenDevice(Direct3D& direct3d, UINT width, UINT height, bool depthBuffer,
+                              Device** device) {
+    D3DPRESENT_PARAMETERS parameters;
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_FLIP;
+    parameters.Windowed = 1;
+    parameters.EnableAutoDepthStencil = depthBuffer;
+    parameters.AutoDepthStencilFormat = depthBuffer ? D3DFMT_D24S8 : D3DFMT_UNKNOWN;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    return direct3d.CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &parameters,
+                                 device);
+}
+
 ULONG Direct3D::Release() {
     const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)

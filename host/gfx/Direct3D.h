@@ -53,4 +53,11 @@ class Direct3D {
 // The off-screen Direct3D object; null when this machine offers no off-screen contexts.
 [[nodiscard]] Direct3D* direct3DCreateOffscreen();
 
+// A device of the off-screen object `direct3d`, as tests, benchmarks and fuzz targets draw with:
+// a back buffer of width × height pixels (X8R8G8B8, one buffer), an automatic D24S8
+// depth-stencil buffer when `depthBuffer`, current on the calling thread. CreateDevice's result;
+// no device on failure.
+[[nodiscard]] HRESULT createOffscreenDevice(Direct3D& direct3d, UINT width, UINT height, bool depthBuffer,
+                                            Device** device);
+
 } // namespace host::gfx

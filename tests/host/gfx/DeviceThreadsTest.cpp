@@ -43,6 +43,28 @@ TEST(Direct3DCreation, RefusesWhatItCannotCreateAndReportsWhatItChose) {
     EXPECT_EQ(direct3d->Release(), 0u);
 }
 
+TEST(Direct3DCreation, OffscreenDeviceHasTheAskedSizeAndDepthBufferOnlyWhenAsked) {
+    Direct3D* direct3d = direct3DCreateOffscreen();
+    ASSERT_NE(direct3d, nullptr);
+    Device* device = reinterpret_cast<Device*>(direct3d); // must come back null
+    EXPECT_EQ(createOffscreenDevice(*direct3d, 0, 16, false, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device, nullptr);
+
+    ASSERT_EQ(createOffscreenDevice(*direct3d, 40, 24, false, &device), D3D_OK);
+    EXPECT_EQ(device->backBufferWidth(), 40u);
+    EXPECT_EQ(device->backBufferHeight(), 24u);
+    EXPECT_FALSE(device->onScreen());
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0), D3DERR_INVALIDCALL) << "no depth buffer";
+    EXPECT_EQ(device->Release(), 0u);
+
+    ASSERT_EQ(createOffscreenDevice(*direct3d, 8, 8, true, &device), D3D_OK);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1, 0),
+              D3D_OK)
+        << "a depth-stencil buffer";
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(direct3d->Release(), 0u);
+}
+
 // The application's pattern: the main thread loads with the context current and lets it go; the
 // render thread takes it for its whole life and gives it back; the teardown takes it again.
 TEST(DeviceThreads, ContextMovesFromTheLoadingThreadToTheRenderThreadAndBack) {

@@ -53,19 +53,7 @@ class OffscreenDevice {
             ADD_FAILURE() << "no surfaceless EGL here";
             return false;
         }
-        D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = width;
-        parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_FLIP;
-        parameters.Windowed = 1;
-        parameters.EnableAutoDepthStencil = depth;
-        parameters.AutoDepthStencilFormat = depth ? D3DFMT_D24S8 : D3DFMT_UNKNOWN;
-        parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
-        const HRESULT result = direct3d->CreateDevice(
-            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &parameters, &device);
+        const HRESULT result = createOffscreenDevice(*direct3d, width, height, depth, &device);
         EXPECT_EQ(result, D3D_OK);
         return device != nullptr;
     }
