@@ -59,6 +59,22 @@ void applyDeviceStates(gfx::Device& device) {
     device.SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_ANISOTROPIC);
 }
 
+// The presentation parameters of the player's device, on screen or off: a back buffer of the
+// display's size (the desktop, or the off-screen display), one buffer, shown every retrace.
+gfx::D3DPRESENT_PARAMETERS presentParametersFor(const RECT& display) {
+    gfx::D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = gfx::UINT(display.right);
+    parameters.BackBufferHeight = gfx::UINT(display.bottom);
+    parameters.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.MultiSampleType = gfx::D3DMULTISAMPLE_NONE;
+    parameters.SwapEffect = gfx::D3DSWAPEFFECT_FLIP;
+    parameters.Windowed = 1;
+    parameters.EnableAutoDepthStencil = 0;
+    parameters.PresentationInterval = gfx::D3DPRESENT_INTERVAL_ONE;
+    return parameters;
+}
+
 } // namespace
 
 bool DiskApp::CreateWindowAndDevice() {
@@ -111,16 +127,7 @@ bool DiskApp::CreateWindowAndDevice() {
         return false;
     }
 
-    presentParams = {};
-    presentParams.BackBufferWidth = gfx::UINT(desktopWidth);
-    presentParams.BackBufferHeight = gfx::UINT(desktopHeight);
-    presentParams.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-    presentParams.BackBufferCount = 1;
-    presentParams.MultiSampleType = gfx::D3DMULTISAMPLE_NONE;
-    presentParams.SwapEffect = gfx::D3DSWAPEFFECT_FLIP;
-    presentParams.Windowed = 1;
-    presentParams.EnableAutoDepthStencil = 0;
-    presentParams.PresentationInterval = gfx::D3DPRESENT_INTERVAL_ONE;
+    presentParams = presentParametersFor(desktopRect);
     const gfx::HRESULT created = direct3d->CreateDevice(
         gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, window,
         gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED, &presentParams, &device);
@@ -144,14 +151,7 @@ bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
         platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D object (EGL has no surfaceless platform).");
         return false;
     }
-    presentParams = {};
-    presentParams.BackBufferWidth = display.width;
-    presentParams.BackBufferHeight = display.height;
-    presentParams.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
-    presentParams.BackBufferCount = 1;
-    presentParams.SwapEffect = gfx::D3DSWAPEFFECT_FLIP;
-    presentParams.Windowed = 1;
-    presentParams.PresentationInterval = gfx::D3DPRESENT_INTERVAL_ONE;
+    presentParams = presentParametersFor(desktopRect);
     if (gfx::FAILED(direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr,
                                            gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
                                            &presentParams, &device)) ||
