@@ -4,8 +4,8 @@
 // PLATFORM:     stands in for the process queries of the Win32 kernel: GetCommandLineA,
 //               GetModuleFileNameA, GetModuleHandleA(null), GetEnvironmentStrings and
 //               GetConsoleWindow.
-// BUILT ON:     /proc/self/cmdline, /proc/self/exe, `environ`, getauxval(AT_ENTRY) with dladdr,
-//               and isatty.
+// BUILT ON:     Linux (processLinux.cpp): /proc/self/cmdline, /proc/self/exe, getauxval(AT_ENTRY)
+//               with dladdr; POSIX (processPosix.cpp): `environ` and isatty.
 // LIMITATIONS:  the kernel keeps the arguments as a vector, not as one command-line text, so no
 //               quoting is involved. Reading them needs /proc; without it the argument block is
 //               empty. The executable's path is the kernel's resolved path (symbolic links

@@ -47,7 +47,7 @@ TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'm');
 
     FileOpenOptions readOnly;
-    host::os::FileDescriptor reader = host::os::openFile(path.c_str(), readOnly);
+    host::os::FileOwner reader = host::os::openFile(path.c_str(), readOnly);
     ASSERT_TRUE(reader);
     const auto* view = static_cast<const char*>(host::os::mapFileView(reader.get(), 0, 0));
     ASSERT_NE(view, nullptr);
@@ -78,7 +78,7 @@ TEST(FileSystem, ViewsOfOtherFilesDoNotStopCreateOrTruncate) {
     std::ofstream(mapped, std::ios::binary) << std::string(100, 'm');
     std::ofstream(other, std::ios::binary) << std::string(100, 'o');
 
-    host::os::FileDescriptor reader = host::os::openFile(mapped.c_str(), FileOpenOptions{});
+    host::os::FileOwner reader = host::os::openFile(mapped.c_str(), FileOpenOptions{});
     ASSERT_TRUE(reader);
     const void* view = host::os::mapFileView(reader.get(), 0, 0);
     ASSERT_NE(view, nullptr);
