@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vfs {
@@ -25,6 +26,7 @@ bool NativeFile::create(const char* name, std::uint32_t flags) {
 
 bool NativeFile::open(const char* name, char mode, std::uint32_t flags) {
     prepareReopen();
+    openError_ = EINVAL;
     if (!name)
         return false;
     host::os::FileOpenOptions options;
@@ -50,8 +52,11 @@ bool NativeFile::open(const char* name, char mode, std::uint32_t flags) {
     default:
         return false;
     }
-    if (!file_)
+    if (!file_) {
+        openError_ = errno;
         return false;
+    }
+    openError_ = 0;
     writable_ = mode != 'r';
     if ((flags & kFileDeleteOnClose) && mode != 'r') {
         deleteOnClose_ = true;

@@ -61,6 +61,8 @@ class NativeFile : public Stream {
     void unmapView(const void* view) override;
 
     [[nodiscard]] host::os::FileHandle fileHandle() const { return file_.get(); }
+    // Why the last open failed, as the system said it (an errno value); 0 after one that succeeded.
+    [[nodiscard]] int openError() const { return openError_; }
     [[nodiscard]] bool isWritable() const { return writable_; }
     [[nodiscard]] bool isExternal() const { return (modeFlags_ & kModeExternalHandle) != 0; }
 
@@ -81,6 +83,7 @@ class NativeFile : public Stream {
 
   private:
     bool deleteOnClose_ = false;
+    int openError_ = 0;
     char* fileName_ = nullptr; // tag 0; kept only for delete-on-close
 };
 

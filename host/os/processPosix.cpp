@@ -1,4 +1,5 @@
-// The process queries any POSIX system answers: the environment and the terminal.
+// The process queries any POSIX system answers: the environment, the working directory and the
+// terminal.
 
 #include "host/os/process.h"
 
@@ -17,6 +18,10 @@ char gConsoleMarker;
 
 char** environmentVector() {
     return environ;
+}
+
+bool currentDirectory(char* buffer, std::size_t capacity) {
+    return buffer && capacity > 0 && ::getcwd(buffer, capacity) != nullptr;
 }
 
 void* consoleHandle() {

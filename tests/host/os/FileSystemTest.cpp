@@ -1,8 +1,9 @@
 #include "host/os/fileSystem.h"
 
+#include "host/os/pathStatus.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +36,8 @@ struct ScratchDir {
 };
 
 std::uint64_t sizeOnDisk(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : UINT64_MAX;
+    const host::os::PathStatus status = host::os::queryPath(path.c_str());
+    return status.exists ? status.bytes : UINT64_MAX;
 }
 
 TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
@@ -68,6 +69,31 @@ TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
     EXPECT_TRUE(host::os::unmapFileView(view));
     EXPECT_TRUE(host::os::openFile(path.c_str(), create)) << "no view left";
     EXPECT_EQ(sizeOnDisk(path), 0u);
+}
+
+TEST(FileSystem, FailedOpensLeaveTheirReasonInErrno) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.path + "/held";
+    std::ofstream(file) << "x";
+    FileOpenOptions exclusive;
+    exclusive.exclusive = true;
+    const host::os::FileOwner holder = host::os::openFile(file.c_str(), exclusive);
+    ASSERT_TRUE(holder);
+
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.path + "/missing", ENOENT},
+        {dir.path, EISDIR},
+        {file, EWOULDBLOCK}, // held exclusively above
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(host::os::openFile(c.path.c_str(), FileOpenOptions{})) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
 }
 
 TEST(FileSystem, ViewsOfOtherFilesDoNotStopCreateOrTruncate) {
