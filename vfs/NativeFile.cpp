@@ -175,8 +175,7 @@ std::uint32_t NativeFile::transfer(void* buffer, std::uint32_t count, bool isWri
     const host::os::FileHandle file = file_.get();
     const bool external = isExternal();
     std::uint64_t saved = 0;
-    if (external &&
-        (!host::os::fileOffset(file, saved) || !host::os::setFileOffset(file, position_)))
+    if (external && (!host::os::fileOffset(file, saved) || !host::os::setFileOffset(file, position_)))
         return 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::uint32_t total = 0;

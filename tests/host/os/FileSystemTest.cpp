@@ -85,9 +85,9 @@ TEST(FileSystem, FailedOpensLeaveTheirReasonInErrno) {
         std::string path;
         int error;
     } cases[] = {
-        {dir.path + "/missing", ENOENT},
-        {dir.path, EISDIR},
-        {file, EWOULDBLOCK}, // held exclusively above
+        {dir.path + "/missing", ENOENT}, // no such file
+        {dir.path, EISDIR},              // a directory is no file to open
+        {file, EWOULDBLOCK},             // held exclusively above
     };
     for (const auto& c : cases) {
         errno = 0;
