@@ -7,13 +7,12 @@
 #include "app/fatalError.h"
 #include "content/ContentReader.h"
 #include "effects/RecordReader.h"
+#include "host/os/process.h"
 #include "platform/OsModule.h"
 #include "platform/formatText.h"
 #include "platform/memory.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -26,17 +25,18 @@ namespace {
 // Largest client size in pixels the window may be asked for.
 constexpr float kLargestWindowPixels = 32767.0f;
 
-// Why the archive at `path` cannot be opened, for the message.
-void describeOpenFailure(const char* path, char* message, std::uint32_t capacity) {
-    if (access(path, F_OK) != 0) {
+// Why the archive at `path` cannot be opened, for the message: `error` is the reason its open
+// failed (0: the file opened but is no archive).
+void describeOpenFailure(const char* path, int error, char* message, std::uint32_t capacity) {
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) {
         char directory[512] = "the working directory";
-        if (!getcwd(directory, sizeof directory))
+        if (!host::os::currentDirectory(directory, sizeof directory))
             std::strcpy(directory, "the working directory");
         platform::formatText(message, capacity, "The disk archive \"%s\" was not found in %s.", path, directory);
-    } else if (access(path, R_OK) != 0) {
+    } else if (error != 0 && error != EISDIR) {
         platform::formatText(message, capacity, "The disk archive \"%s\" cannot be read: %s.", path,
-                             std::strerror(errno));
-    } else {
+                             std::strerror(error));
+    } else { // a directory, too, is no archive
         platform::formatText(message, capacity, "The disk archive \"%s\" is not a ZIP archive this player can read.",
                              path);
     }
@@ -71,7 +71,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
 
     vfs::ZipArchive archive;
     if (!archive.open(archivePath, 'r')) {
-        describeOpenFailure(archivePath, loadError_, sizeof loadError_);
+        describeOpenFailure(archivePath, archive.openError(), loadError_, sizeof loadError_);
         fatal(nullptr);
         return false;
     }

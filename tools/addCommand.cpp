@@ -1,5 +1,7 @@
 // mdtool add ARCHIVE FILE [NAME]
 
+#include "host/os/fileSystem.h"
+#include "host/os/pathStatus.h"
 #include "tools/archiveAccess.h"
 #include "tools/commands.h"
 #include "tools/messages.h"
@@ -7,8 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tools {
 
@@ -19,13 +19,14 @@ constexpr std::uint32_t kNameBytes = 256;
 
 // Opens the archive for appending, creating it when there is no such file (`created` tells).
 bool openOrCreate(vfs::ZipArchive& archive, const char* path, bool& created) {
-    struct stat status {};
-    created = ::stat(path, &status) != 0 && errno == ENOENT;
+    const host::os::PathStatus status = host::os::queryPath(path);
+    created = !status.exists && status.error == ENOENT;
     if (!created)
         return openArchive(archive, path, 'w');
     if (archive.create(path))
         return true;
-    fail("cannot create archive '%s': %s", path, std::strerror(errno));
+    const int error = archive.openError();
+    fail("cannot create archive '%s': %s", path, error ? std::strerror(error) : "not a ZIP archive");
     return false;
 }
 
@@ -46,20 +47,21 @@ int addEntry(Arguments arguments) {
         return fail("no entry name for '%s'", file);
 
     // The source is checked here so that the message can say what is wrong with it.
-    struct stat status {};
-    if (::stat(file, &status) != 0 || ::access(file, R_OK) != 0)
-        return fail("cannot read '%s': %s", file, std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
+    const host::os::PathStatus status = host::os::queryPath(file);
+    if (!status.exists)
+        return fail("cannot read '%s': %s", file, std::strerror(status.error));
+    if (!status.readable())
+        return fail("cannot read '%s': %s", file, std::strerror(status.readError));
+    if (!status.isRegularFile)
         return fail("cannot read '%s': not a regular file", file);
     // 0xFFFFFFFF itself marks a ZIP64 size: the largest entry is one byte less.
-    if (status.st_size >= 0xFFFFFFFF)
+    if (status.bytes >= 0xFFFFFFFF)
         return fail("cannot add '%s': %lld bytes, and a ZIP archive without extensions holds at most "
                     "4294967294 bytes in an entry",
-                    file, static_cast<long long>(status.st_size));
+                    file, static_cast<long long>(status.bytes));
     // The writer would read the archive while it writes over its end.
-    struct stat archiveStatus {};
-    if (::stat(path, &archiveStatus) == 0 && archiveStatus.st_dev == status.st_dev &&
-        archiveStatus.st_ino == status.st_ino)
+    const host::os::PathStatus archiveStatus = host::os::queryPath(path);
+    if (archiveStatus.exists && archiveStatus.identity == status.identity)
         return fail("cannot add '%s' to archive '%s': it is the archive itself", file, path);
 
     vfs::ZipArchive archive;
@@ -72,7 +74,7 @@ int addEntry(Arguments arguments) {
     archive.close();
     if (!added) {
         if (created) // leave no empty archive behind
-            ::unlink(path);
+            host::os::removeFile(path);
         return fail("cannot add '%s' to archive '%s' as '%s'", file, path, name);
     }
     return 0;

@@ -1,28 +1,27 @@
 #include "tools/archiveAccess.h"
 
+#include "host/os/pathStatus.h"
 #include "tools/messages.h"
 #include "vfs/Crc32.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tools {
 
 bool openArchive(vfs::ZipArchive& archive, const char* path, char mode) {
-    // The archive's open answers only true or false: look at the file first to say why.
-    struct stat status {};
-    if (::stat(path, &status) != 0) {
-        fail("cannot open archive '%s': %s", path, std::strerror(errno));
+    // The file is looked at first: what is not a regular file is never opened (a named pipe
+    // would block the open).
+    const host::os::PathStatus status = host::os::queryPath(path);
+    if (!status.exists) {
+        fail("cannot open archive '%s': %s", path, std::strerror(status.error));
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!status.isRegularFile) {
         fail("cannot open archive '%s': not a regular file", path);
         return false;
     }
-    if (mode != 'r' && ::access(path, W_OK) != 0) {
-        fail("cannot open archive '%s' for writing: %s", path, std::strerror(errno));
+    if (mode != 'r' && !status.writable()) {
+        fail("cannot open archive '%s' for writing: %s", path, std::strerror(status.writeError));
         return false;
     }
     if (!archive.open(path, mode)) {

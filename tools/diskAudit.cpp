@@ -5,15 +5,12 @@
 #include "host/audio/Engine.h"
 #include "host/audio/constants.h"
 #include "host/gfx/images.h"
+#include "host/text/fontLookup.h"
 #include "tools/entryNames.h"
 #include "tools/textCodec.h"
 
-#include <fontconfig/fontconfig.h>
-
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 
 namespace tools {
@@ -35,50 +32,26 @@ bool decodesAsImage(const std::vector<std::uint8_t>& bytes) {
     return !bytes.empty() && host::gfx::decodeImage(bytes.data(), bytes.size(), image);
 }
 
-bool sameFamily(const char* a, const char* b) {
-    return strcasecmp(a, b) == 0;
-}
-
-// Why fontconfig does not give the face asked for; empty when it does. A face fontconfig binds
-// strongly to the name (the name itself, or a metric-compatible stand-in such as Liberation Sans
-// for Arial) counts as a match: text then takes the room the author planned for.
+// Why the font lookup does not give the face asked for; empty when it does. A stand-in bound to
+// the name (a metric-compatible face) counts as a match: text then takes the room the author
+// planned for.
 std::string fontProblem(const std::string& faceName) {
-    struct PatternOwner {
-        void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-    };
-    using Pattern = std::unique_ptr<FcPattern, PatternOwner>;
-    if (FcInit() != FcTrue)
-        return "fontconfig does not start, so no font can be matched";
-    Pattern pattern(FcPatternCreate());
-    if (!pattern)
-        return "fontconfig has no memory";
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName.c_str()));
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
-    FcChar8* family = nullptr;
-    if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch || !family)
-        return "fontconfig finds no font for it";
-    const auto* matched = reinterpret_cast<const char*>(family);
-    FcPatternIter it;
-    FcPatternIterStart(pattern.get(), &it);
-    do {
-        if (std::strcmp(FcPatternIterGetObject(pattern.get(), &it), FC_FAMILY) != 0)
-            continue;
-        for (int i = 0; i < FcPatternIterValueCount(pattern.get(), &it); ++i) {
-            FcValue value{};
-            FcValueBinding binding = FcValueBindingWeak;
-            if (FcPatternIterGetValue(pattern.get(), &it, i, &value, &binding) != FcResultMatch)
-                continue;
-            if (binding == FcValueBindingWeak)
-                break; // the strong names come first
-            if (value.type == FcTypeString && sameFamily(reinterpret_cast<const char*>(value.u.s), matched))
-                return {};
-        }
-    } while (FcPatternIterNext(pattern.get(), &it));
-    return std::string("fontconfig has no such font and draws the text with ") + inQuotes(matched) +
-           ", whose letters take other widths";
+    const host::text::FaceLookup found = host::text::lookUpFace(faceName);
+    const std::string lookup = host::text::fontLookupName();
+    switch (found.match) {
+    case host::text::FaceMatch::Named:
+        return {};
+    case host::text::FaceMatch::NoLookup:
+        return lookup + " does not start, so no font can be matched";
+    case host::text::FaceMatch::NoMemory:
+        return lookup + " has no memory";
+    case host::text::FaceMatch::NoFace:
+        break;
+    case host::text::FaceMatch::Other:
+        return lookup + " has no such font and draws the text with " + inQuotes(found.family) +
+               ", whose letters take other widths";
+    }
+    return lookup + " finds no font for it";
 }
 
 class Inspector {

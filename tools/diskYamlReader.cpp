@@ -436,7 +436,7 @@ class DiskYamlReader {
     }
 
     bool readValue(const YAML::Node& node, const FieldInfo& info, void* record) {
-        void* value = info.access(record);
+        void* value = info.address(record);
         const std::string field = info.name;
         switch (info.kind) {
         case ValueKind::Number:

@@ -100,7 +100,7 @@ class DiskYamlWriter {
             out_ << YAML::BeginMap;
             for (const FieldInfo& field : songFields()) {
                 const bool always = field.kind == ValueKind::Name || field.kind == ValueKind::Text;
-                if (always || !sameBits(field.access(&song), field.access(&defaults), field.kind))
+                if (always || !sameBits(field.address(&song), field.address(&defaults), field.kind))
                     writeField(field, &song);
             }
             out_ << YAML::EndMap;
@@ -160,19 +160,20 @@ class DiskYamlWriter {
         content::EffectRecord defaults = content::defaultEffectRecord(code);
         out_ << YAML::BeginMap << YAML::Key << "type" << YAML::Value << info.typeName;
         for (const FieldInfo& field : commonFields())
-            if (!sameBits(field.access(commonPart(effect)), field.access(commonPart(defaults)), field.kind))
+            if (!sameBits(field.address(commonPart(effect)), field.address(commonPart(defaults)), field.kind))
                 writeField(field, commonPart(effect));
         for (const FieldInfo& field : info.fields) {
             if (field.kind == ValueKind::Look) {
-                writeLook(field.name, *static_cast<content::ButtonLook*>(field.access(recordAddress(effect))),
-                          *static_cast<content::ButtonLook*>(field.access(recordAddress(defaults))));
+                writeLook(field.name,
+                          *static_cast<content::ButtonLook*>(field.address(recordAddress(effect))),
+                          *static_cast<content::ButtonLook*>(field.address(recordAddress(defaults))));
                 continue;
             }
             // Names and images are written even at their defaults: they say what a build packs.
             const bool always = field.kind == ValueKind::Name || field.kind == ValueKind::Texture ||
                                 field.kind == ValueKind::Command;
-            if (always || !sameBits(field.access(recordAddress(effect)),
-                                    field.access(recordAddress(defaults)), field.kind))
+            if (always || !sameBits(field.address(recordAddress(effect)),
+                                    field.address(recordAddress(defaults)), field.kind))
                 writeField(field, recordAddress(effect));
         }
         out_ << YAML::EndMap;
@@ -183,7 +184,7 @@ class DiskYamlWriter {
     void writeLook(const char* name, content::ButtonLook& look, content::ButtonLook& defaults) {
         std::vector<const FieldInfo*> differing;
         for (const FieldInfo& field : lookFields())
-            if (!sameBits(field.access(&look), field.access(&defaults), field.kind) ||
+            if (!sameBits(field.address(&look), field.address(&defaults), field.kind) ||
                 (field.kind == ValueKind::Texture && look.texture != kNoTextureIndex))
                 differing.push_back(&field);
         if (differing.empty())
@@ -200,7 +201,7 @@ class DiskYamlWriter {
     }
 
     void writeField(const FieldInfo& field, void* record) {
-        const void* value = field.access(record);
+        const void* value = field.address(record);
         out_ << YAML::Key << field.name << YAML::Value;
         switch (field.kind) {
         case ValueKind::Number:

@@ -28,7 +28,7 @@ enum class ValueKind {
 struct FieldInfo {
     const char* name; // the YAML key
     ValueKind kind;
-    void* (*access)(void* record); // the value's address inside the record
+    void* (*address)(void* record); // the value's address inside the record
 };
 
 struct EffectTypeInfo {
@@ -49,7 +49,7 @@ struct EffectTypeInfo {
 [[nodiscard]] std::span<const EffectTypeInfo> effectTypes();
 [[nodiscard]] const EffectTypeInfo* findEffectType(std::string_view typeName);
 
-// The record's fields and its common part, addressed for FieldInfo::access; the raw alternative
+// The record's fields and its common part, addressed for FieldInfo::address; the raw alternative
 // (which the YAML never holds) has none.
 [[nodiscard]] void* recordAddress(content::EffectRecord& effect);
 [[nodiscard]] content::EffectCommon* commonPart(content::EffectRecord& effect);

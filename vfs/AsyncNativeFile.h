@@ -26,8 +26,8 @@ class AsyncNativeFile : public NativeFile {
     explicit AsyncNativeFile(std::uint32_t modeFlags = 0);
     ~AsyncNativeFile() override;
 
-    // Descriptors of others cannot be attached here.
-    bool attach(int) override { return false; }
+    // Files of others cannot be attached here.
+    bool attach(host::os::FileHandle) override { return false; }
     // Cancels a running request and waits until the system is done with its buffer; its
     // completion is then dropped (no transfer callback). Then closes as a NativeFile does.
     void close() override;
@@ -36,7 +36,7 @@ class AsyncNativeFile : public NativeFile {
     // which sets the end-of-file flag). Otherwise a synchronous transfer.
     std::uint32_t rawRead(void* buffer, std::uint32_t count) override;
     std::uint32_t rawWrite(const void* buffer, std::uint32_t count) override;
-    // Refuses asynchronous mode for an attached descriptor.
+    // Refuses asynchronous mode for an attached file.
     bool setAsync(bool on) override;
     // Stops the running request after the chunk in flight (which may be cut short); its
     // completion still comes, and with it the transfer callback.

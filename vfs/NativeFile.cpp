@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vfs {
@@ -25,6 +26,7 @@ bool NativeFile::create(const char* name, std::uint32_t flags) {
 
 bool NativeFile::open(const char* name, char mode, std::uint32_t flags) {
     prepareReopen();
+    openError_ = EINVAL;
     if (!name)
         return false;
     host::os::FileOpenOptions options;
@@ -50,8 +52,11 @@ bool NativeFile::open(const char* name, char mode, std::uint32_t flags) {
     default:
         return false;
     }
-    if (!file_)
+    if (!file_) {
+        openError_ = errno;
         return false;
+    }
+    openError_ = 0;
     writable_ = mode != 'r';
     if ((flags & kFileDeleteOnClose) && mode != 'r') {
         deleteOnClose_ = true;
@@ -62,23 +67,23 @@ bool NativeFile::open(const char* name, char mode, std::uint32_t flags) {
         if (fileName_)
             std::memcpy(fileName_, name, length);
         else
-            host::os::removeFile(name); // the name cannot be kept: the file goes now, the descriptor stays
+            host::os::removeFile(name); // the name cannot be kept: the file goes now, the open file stays
     }
     endOfFile_ = false;
     position_ = 0;
     return isOpen();
 }
 
-bool NativeFile::attach(int descriptor) {
+bool NativeFile::attach(host::os::FileHandle file) {
     // Pending writes belong to the file open now, so the channel is flushed before it goes.
     prepareReopen();
     std::uint64_t offset = 0;
-    if (descriptor < 0 || !host::os::fileOffset(descriptor, offset))
+    if (file == host::os::kNoFile || !host::os::fileOffset(file, offset))
         return false;
     std::uint64_t bytes = 0;
-    if (!host::os::fileSize(descriptor, bytes))
+    if (!host::os::fileSize(file, bytes))
         bytes = 0;
-    file_.reset(descriptor);
+    file_.reset(file);
     modeFlags_ |= kModeExternalHandle;
     position_ = offset;
     endOfFile_ = position_ >= bytes;
@@ -112,7 +117,7 @@ Stream* NativeFile::clone(std::uint32_t modeFlags) {
         return nullptr;
     // The duplicate shares the open file (and its share lock), as a duplicated handle does; our
     // position is our own field, so sharing the file offset does not matter.
-    host::os::FileDescriptor copy = host::os::duplicateDescriptor(file_.get());
+    host::os::FileOwner copy = host::os::duplicateFile(file_.get());
     if (!copy)
         return nullptr;
     NativeFile* sibling = makeSibling(modeFlags);
@@ -167,11 +172,10 @@ bool NativeFile::extendFor(std::uint32_t count) {
 }
 
 std::uint32_t NativeFile::transfer(void* buffer, std::uint32_t count, bool isWrite) {
-    const int descriptor = file_.get();
+    const host::os::FileHandle file = file_.get();
     const bool external = isExternal();
     std::uint64_t saved = 0;
-    if (external &&
-        (!host::os::fileOffset(descriptor, saved) || !host::os::setFileOffset(descriptor, position_)))
+    if (external && (!host::os::fileOffset(file, saved) || !host::os::setFileOffset(file, position_)))
         return 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::uint32_t total = 0;
@@ -179,11 +183,11 @@ std::uint32_t NativeFile::transfer(void* buffer, std::uint32_t count, bool isWri
         const std::uint32_t piece = std::min(count - total, kFilePieceBytes);
         FileTransfer moved;
         if (external)
-            moved = isWrite ? host::os::writeHere(descriptor, bytes + total, piece)
-                            : host::os::readHere(descriptor, bytes + total, piece);
+            moved = isWrite ? host::os::writeHere(file, bytes + total, piece)
+                            : host::os::readHere(file, bytes + total, piece);
         else
-            moved = isWrite ? host::os::writeAt(descriptor, bytes + total, piece, position_)
-                            : host::os::readAt(descriptor, bytes + total, piece, position_);
+            moved = isWrite ? host::os::writeAt(file, bytes + total, piece, position_)
+                            : host::os::readAt(file, bytes + total, piece, position_);
         position_ += moved.bytes;
         total += moved.bytes;
         if (moved.endOfFile) {
@@ -196,7 +200,7 @@ std::uint32_t NativeFile::transfer(void* buffer, std::uint32_t count, bool isWri
             break;
     }
     if (external)
-        static_cast<void>(host::os::setFileOffset(descriptor, saved));
+        static_cast<void>(host::os::setFileOffset(file, saved));
     return total;
 }
 

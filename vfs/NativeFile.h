@@ -1,9 +1,10 @@
 #pragma once
 // A file on disk as a Stream. The stream keeps its own 64-bit position: every transfer names its
-// file offset, so nothing depends on the descriptor's file offset, except for an attached
-// descriptor, whose offset is moved to the position for the transfer and then put back.
+// file offset, so nothing depends on the file's own offset, except for an attached file, whose
+// offset is moved to the position for the transfer and then put back.
 
-#include "host/os/FileDescriptor.h"
+#include "host/os/FileOwner.h"
+#include "host/os/fileHandle.h"
 #include "vfs/Stream.h"
 
 #include <cstdint>
@@ -29,17 +30,17 @@ class NativeFile : public Stream {
 
     // open(name, 'c', flags).
     bool create(const char* name, std::uint32_t flags);
-    // Adopts a descriptor that stays its owner's: it is never closed here, and transfers use its
-    // file offset and put it back. The position starts at that offset. Fails for a descriptor
-    // whose offset cannot be read (pipes, sockets, closed descriptors).
-    virtual bool attach(int descriptor);
+    // Adopts an open file that stays its owner's: it is never closed here, and transfers use its
+    // own offset and put it back. The position starts at that offset. Fails for a file whose
+    // offset cannot be read (pipes, sockets, closed files).
+    virtual bool attach(host::os::FileHandle file);
     // mode 'r': read an existing file; 'w': read and write an existing file (created with
     // kFileCreateIfMissing); 'c': create the file, or cut an existing one to 0 bytes. Closes
     // first; a failed open leaves the stream closed.
     bool open(const char* name, char mode, std::uint32_t flags);
 
     [[nodiscard]] std::uint32_t kind() const override { return kKindNativeFile; }
-    // A stream over a duplicate of the descriptor, at position 0; null when closed.
+    // A stream over a duplicate of the file's handle, at position 0; null when closed.
     [[nodiscard]] Stream* clone(std::uint32_t modeFlags) override;
     [[nodiscard]] bool isOpen() const override { return file_.isValid(); }
     [[nodiscard]] bool eof() const override { return endOfFile_; }
@@ -59,7 +60,9 @@ class NativeFile : public Stream {
     [[nodiscard]] const void* mapView(std::uint64_t offset, std::uint64_t length) override;
     void unmapView(const void* view) override;
 
-    [[nodiscard]] int descriptor() const { return file_.get(); }
+    [[nodiscard]] host::os::FileHandle fileHandle() const { return file_.get(); }
+    // Why the last open failed, as the system said it (an errno value); 0 after one that succeeded.
+    [[nodiscard]] int openError() const { return openError_; }
     [[nodiscard]] bool isWritable() const { return writable_; }
     [[nodiscard]] bool isExternal() const { return (modeFlags_ & kModeExternalHandle) != 0; }
 
@@ -73,13 +76,14 @@ class NativeFile : public Stream {
     // Moves `count` bytes at the position in pieces of kFilePieceBytes, advancing the position.
     std::uint32_t transfer(void* buffer, std::uint32_t count, bool isWrite);
 
-    host::os::FileDescriptor file_;
+    host::os::FileOwner file_;
     bool endOfFile_ = false;
     std::uint64_t position_ = 0; // bytes from the start of the file
     bool writable_ = false;
 
   private:
     bool deleteOnClose_ = false;
+    int openError_ = 0;
     char* fileName_ = nullptr; // tag 0; kept only for delete-on-close
 };
 

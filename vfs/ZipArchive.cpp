@@ -11,6 +11,7 @@
 #include "vfs/zipFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -179,8 +180,15 @@ bool ZipArchive::openMemory(void* address, std::size_t size, char mode) {
 
 bool ZipArchive::open(const char* url, char mode) {
     close();
-    if (!url || !openUrl(url, own_, mode))
+    openError_ = 0;
+    if (!url || !openUrl(url, own_, mode)) {
+        // The file's own open says why; names that never reach a file are not valid here.
+        Stream& tried = own_.activeBackEnd();
+        openError_ = url && &tried == &own_.nativeBackEnd() ? own_.nativeBackEnd().openError() : EINVAL;
+        if (openError_ == 0)
+            openError_ = EINVAL;
         return false;
+    }
     if (!attach(own_)) {
         closeOwnStream();
         return false;

@@ -40,6 +40,9 @@ class ZipArchive final : public Archive {
     [[nodiscard]] bool openMemory(void* address, std::size_t size, char mode) override;
     // Opens `url` through the archive's own URL stream with mode 'r', 'w' or 'c'.
     [[nodiscard]] bool open(const char* url, char mode) override;
+    // Why the last open or create failed: the errno value with which the file's own open failed,
+    // or 0 when the file opened but holds no archive this reader takes (and after a success).
+    [[nodiscard]] int openError() const { return openError_; }
     // Closes the archive's own stream (a stream given to attach is left to its owner) and forgets
     // the entries.
     void close() override;
@@ -120,6 +123,7 @@ class ZipArchive final : public Archive {
     UrlStream own_;                   // what open, create and openMemory open
     std::uint64_t centralOffset_ = 0; // 0 for an empty archive
     bool writable_ = false;           // opened with a mode that writes, or attached
+    int openError_ = 0;               // see openError
 };
 
 } // namespace vfs

@@ -15,14 +15,14 @@ std::string nativePath(const char* contentPath) {
 bool SourceFile::open(const char* contentPath, std::uint64_t offset, std::uint64_t length) {
     if (!contentPath || !*contentPath)
         return false;
-    host::os::FileDescriptor descriptor = host::os::openFile(nativePath(contentPath).c_str(), {});
+    host::os::FileOwner file = host::os::openFile(nativePath(contentPath).c_str(), {});
     std::uint64_t fileBytes = 0;
-    if (!descriptor || !host::os::fileSize(descriptor.get(), fileBytes) || offset >= fileBytes)
+    if (!file || !host::os::fileSize(file.get(), fileBytes) || offset >= fileBytes)
         return false;
     const std::uint64_t available = fileBytes - offset;
     if (length > available)
         return false;
-    descriptor_ = std::move(descriptor);
+    file_ = std::move(file);
     offset_ = offset;
     size_ = length == 0 ? available : length;
     return true;
@@ -37,7 +37,7 @@ std::int64_t SourceFile::read(void* buffer, std::uint64_t count, std::uint64_t p
     while (done < count) {
         const auto piece = std::uint32_t(std::min<std::uint64_t>(count - done, 1u << 30));
         const host::os::FileTransfer transfer =
-            host::os::readAt(descriptor_.get(), bytes + done, piece, offset_ + position + done);
+            host::os::readAt(file_.get(), bytes + done, piece, offset_ + position + done);
         done += transfer.bytes;
         if (transfer.error != 0)
             return -1;

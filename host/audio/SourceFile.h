@@ -8,7 +8,7 @@
 //               taken as they are: no case folding, no drive letters.
 // LEAVES OUT:   memory and URL sources.
 
-#include "host/os/FileDescriptor.h"
+#include "host/os/FileOwner.h"
 
 #include <cstdint>
 #include <string>
@@ -34,7 +34,7 @@ class SourceFile {
     [[nodiscard]] bool readAll(std::vector<std::uint8_t>& bytes) const;
 
   private:
-    host::os::FileDescriptor descriptor_;
+    host::os::FileOwner file_;
     std::uint64_t offset_ = 0;
     std::uint64_t size_ = 0;
 };

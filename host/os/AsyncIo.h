@@ -5,10 +5,11 @@
 //               WriteFileEx, CancelIo): a transfer at a file offset runs in the background, and its
 //               completion routine runs later on the thread that issued it, during one of that
 //               thread's alertable yields (runAlertable).
-// BUILT ON:     one process-wide io_uring (liburing) whose completions a reaper thread collects;
-//               where the kernel refuses io_uring (old kernel, seccomp, sysctl), one worker thread
-//               doing pread/pwrite. Either way the completion is posted to the issuing thread's
-//               AlertQueue. Short transfers are continued until the count, the end of the file or
+// BUILT ON:     on Linux (AsyncIoLinux.cpp), one process-wide io_uring (liburing) whose
+//               completions a reaper thread collects; where the kernel refuses io_uring (old
+//               kernel, seccomp, sysctl), and on other POSIX systems (AsyncIoPosix.cpp), one worker
+//               thread doing pread/pwrite. Either way the completion is posted to the issuing
+//               thread's AlertQueue. Short transfers are continued until the count, the end of the file or
 //               an error, as a single ReadFile/WriteFile would.
 // LIMITATIONS:  one transfer per request at a time, requests served in no particular order. A
 //               cancel cannot stop a transfer the kernel is already carrying out on a regular file:
@@ -20,6 +21,7 @@
 //               buffer.
 
 #include "host/os/AlertQueue.h"
+#include "host/os/fileHandle.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,13 +66,13 @@ class AsyncFileRequest {
     // on the calling thread, inside its runAlertable, once the transfer has ended. False (and no
     // completion) when it cannot start: a transfer of this request is busy or its completion
     // not yet delivered, the thread has no alert queue, or the engine is out of resources.
-    // `buffer` and `descriptor` must stay valid while busy().
-    [[nodiscard]] bool submit(int descriptor, bool write, void* buffer, std::uint32_t bytes,
+    // `buffer` and `file` must stay valid while busy().
+    [[nodiscard]] bool submit(FileHandle file, bool write, void* buffer, std::uint32_t bytes,
                               std::uint64_t offset);
     // Asks the engine to abandon the busy transfer. Its completion still comes, with ECANCELED or
     // with the result of the part that had already run.
     void cancel();
-    // The engine still uses buffer and descriptor.
+    // The engine still uses buffer and file.
     [[nodiscard]] bool busy() const;
     // Blocks until not busy(). Callable from any thread: it needs no alertable yield.
     void waitIdle();
@@ -103,7 +105,7 @@ class AsyncFileRequest {
     bool alertPending_ = false;
     bool write_ = false;
     bool cancelRequested_ = false;
-    int descriptor_ = -1;
+    FileHandle file_ = kNoFile;
     int error_ = 0;
     std::uint8_t* buffer_ = nullptr;
     std::uint32_t size_ = 0;

@@ -1,8 +1,6 @@
 #include "host/os/PrivateHeap.h"
 
-#include <malloc.h>
-#include <sys/sysinfo.h>
-
+#include <cstdint>
 #include <cstdlib>
 
 namespace host::os {
@@ -82,7 +80,7 @@ void* PrivateHeap::resizeInPlace(void* block, std::size_t bytes) {
     if (!block)
         return nullptr;
     Node* node = nodeOf(block);
-    if (bytes > malloc_usable_size(node) - kNodeBytes)
+    if (bytes > usableBytes(node) - kNodeBytes)
         return nullptr;
     node->bytes = bytes;
     return block;
@@ -113,7 +111,7 @@ bool PrivateHeap::validate() const {
     for (const Node* node = first_; node; node = node->next) {
         if (node->prev != prev)
             return false;
-        if (node->bytes > malloc_usable_size(const_cast<Node*>(node)) - kNodeBytes)
+        if (node->bytes > usableBytes(const_cast<Node*>(node)) - kNodeBytes)
             return false;
         prev = node;
         if (++count > blockCount_)
@@ -123,7 +121,7 @@ bool PrivateHeap::validate() const {
 }
 
 bool PrivateHeap::compact() {
-    malloc_trim(0);
+    trimAllocator();
     return true;
 }
 
@@ -131,15 +129,6 @@ void PrivateHeap::walk(Visitor visitor, void* user) const {
     for (Node* node = first_; node; node = node->next)
         if (!visitor(dataOf(node), node->bytes, true, user))
             return;
-}
-
-MemoryStatus queryMemoryStatus() {
-    struct sysinfo info {};
-    if (sysinfo(&info) != 0)
-        return {};
-    const std::uint64_t unit = info.mem_unit ? info.mem_unit : 1;
-    return {(std::uint64_t(info.totalram) + info.totalswap) * unit,
-            (std::uint64_t(info.freeram) + info.bufferram + info.freeswap) * unit};
 }
 
 } // namespace host::os

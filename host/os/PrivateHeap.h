@@ -3,7 +3,8 @@
 //
 // PLATFORM:     stands in for a private Win32 heap (HeapCreate, HeapAlloc, HeapReAlloc, HeapFree,
 //               HeapValidate, HeapCompact, HeapWalk, HeapDestroy) and GlobalMemoryStatusEx.
-// BUILT ON:     the C allocator (malloc, realloc, malloc_usable_size, malloc_trim) and sysinfo.
+// BUILT ON:     the C allocator (malloc, realloc); Linux (PrivateHeapLinux.cpp): the C library's
+//               malloc_usable_size and malloc_trim, and sysinfo.
 // LIMITATIONS:  like a heap made with HEAP_NO_SERIALIZE it does no locking of its own: its owner
 //               serialises every call. Blocks are kept in an intrusive list so that destroying the
 //               heap releases every block still allocated, as HeapDestroy does. Resizing in place
@@ -50,6 +51,10 @@ class PrivateHeap {
 
   private:
     struct Node;
+    // Bytes the C allocator really holds for `allocation`, at least what was asked for.
+    static std::size_t usableBytes(void* allocation);
+    // Hands the C allocator's unused memory back to the system.
+    static void trimAllocator();
     static Node* nodeOf(void* block);
     static void* dataOf(Node* node);
     void link(Node* node);

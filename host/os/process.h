@@ -2,10 +2,10 @@
 // host/os: process
 //
 // PLATFORM:     stands in for the process queries of the Win32 kernel: GetCommandLineA,
-//               GetModuleFileNameA, GetModuleHandleA(null), GetEnvironmentStrings and
-//               GetConsoleWindow.
-// BUILT ON:     /proc/self/cmdline, /proc/self/exe, `environ`, getauxval(AT_ENTRY) with dladdr,
-//               and isatty.
+//               GetModuleFileNameA, GetModuleHandleA(null), GetEnvironmentStrings,
+//               GetCurrentDirectoryA and GetConsoleWindow.
+// BUILT ON:     Linux (processLinux.cpp): /proc/self/cmdline, /proc/self/exe, getauxval(AT_ENTRY)
+//               with dladdr; POSIX (processPosix.cpp): `environ`, getcwd and isatty.
 // LIMITATIONS:  the kernel keeps the arguments as a vector, not as one command-line text, so no
 //               quoting is involved. Reading them needs /proc; without it the argument block is
 //               empty. The executable's path is the kernel's resolved path (symbolic links
@@ -30,6 +30,10 @@ std::size_t executablePath(char* buffer, std::size_t capacity);
 // The process's current environment vector ("NAME=value" strings ending with a null pointer).
 // It belongs to the C library and changes with setenv and putenv: copy what must be kept.
 [[nodiscard]] char** environmentVector();
+
+// Copies the working directory's path into `buffer`, NUL-terminated. False when it cannot be
+// known or does not fit in `capacity` bytes; the buffer's contents are then undefined.
+[[nodiscard]] bool currentDirectory(char* buffer, std::size_t capacity);
 
 // The address the executable is loaded at; null when it cannot be found.
 [[nodiscard]] void* executableBase();

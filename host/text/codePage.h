@@ -3,8 +3,9 @@
 //
 // PLATFORM:     stands in for MultiByteToWideChar with the thread's ANSI code page: the disk's
 //               8-bit texts (title, song titles, credits) are Windows-1252.
-// BUILT ON:     iconv (glibc). The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
-//               0x90, 0x9D) map to the control characters of the same value, as Windows does.
+// BUILT ON:     POSIX (codePagePosix.cpp): iconv, as glibc has it. The five bytes Windows-1252
+//               leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of
+//               the same value, as Windows does.
 // LIMITATIONS:  one code page, Windows-1252, whatever the caller names.
 // LEAVES OUT:   the flags (precomposed, error on invalid characters) and the other code pages.
 
@@ -24,6 +25,9 @@ inline constexpr unsigned CP_THREAD_ACP = 3;
 // returns the characters written, or 0 when they do not fit. Every byte gives one character.
 int MultiByteToWideChar(unsigned codePage, std::uint32_t flags, const char* text, int length, WCHAR* out,
                         int capacity);
+
+// One Windows-1252 byte as UTF-16; the undefined bytes map to the control characters of their value.
+[[nodiscard]] WCHAR windows1252ToUtf16(unsigned char byte);
 
 // Appends the UTF-8 bytes of the character `c` (at most U+10FFFF).
 void appendUtf8(std::string& out, char32_t c);

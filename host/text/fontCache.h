@@ -1,7 +1,7 @@
 #pragma once
 // host/text: fontCache (internal to host/text)
 //
-// Faces resolved through fontconfig and opened with FreeType once per process, and their glyphs
+// Faces resolved through the font lookup and opened with FreeType once per process, and their glyphs
 // rendered once per size and style. Everything here lives until the process ends, so the pointers
 // handed out never dangle: a font made anew every frame costs a hash lookup, a glyph drawn again a
 // table lookup. Glyph lookups take no lock; a miss renders under one process-wide FreeType lock.
@@ -41,6 +41,17 @@ struct FontMetrics {
     int inkBelow = 0;
 };
 
+// The font file the lookup picked for a request.
+struct FaceFile {
+    std::string file;
+    int index = 0; // of the face within the file
+    std::string family;
+};
+
+// The file for a face name at a weight (GDI's 100..900) and slant; false when the lookup finds
+// none. Callers serialise (the font cache calls it under its lock). fontLookupPosix.cpp.
+[[nodiscard]] bool findFaceFile(std::u16string_view faceName, int weight, bool italic, FaceFile& match);
+
 // A face at one pixel size and synthetic style, with its glyph table.
 class Strike;
 
@@ -57,8 +68,8 @@ struct ResolvedFont {
 // glyph.
 [[nodiscard]] const Glyph& glyphFor(Strike& strike, char32_t codePoint);
 
-// The font for a request, resolved on the first request of its kind; null only when fontconfig
-// finds no usable face at all. Heights as CreateFontW takes them.
+// The font for a request, resolved on the first request of its kind; null only when the font
+// lookup finds no usable face at all. Heights as CreateFontW takes them.
 [[nodiscard]] const ResolvedFont* resolveFont(std::u16string_view faceName, int height, int weight,
                                               bool italic);
 

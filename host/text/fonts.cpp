@@ -1,10 +1,10 @@
-// Fonts: fontconfig matching, FreeType faces and sizes, and the process-wide glyph cache.
+// Fonts: FreeType faces and sizes of the files the font lookup names, and the process-wide glyph
+// cache.
 
 #include "host/text/codePage.h"
 #include "host/text/fontCache.h"
 #include "host/text/gdi.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -93,18 +93,11 @@ struct FontKeyEqual {
     bool operator()(const FontKey& a, const FontKeyView& b) const { return same(FontKeyHash::view(a), b); }
 };
 
-struct FcPatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
-
-// Everything fontconfig and FreeType hand out, under one lock (a FreeType library and its faces
+// Everything the font lookup and FreeType hand out, under one lock (a FreeType library and its faces
 // are not thread-safe). Created on first use and never destroyed: fonts and glyphs are handed out
 // as plain pointers to any thread until the process ends.
 struct FontState {
     std::mutex mutex;
-    bool fontconfigTried = false;
-    bool fontconfigReady = false;
     FT_Library library = nullptr;
     bool libraryTried = false;
     std::map<std::pair<std::string, int>, FT_Face> faces;            // (file, face index)
@@ -118,46 +111,6 @@ FontState& fontState() {
 }
 
 std::atomic<std::uint64_t> renderedGlyphs{0};
-
-// What fontconfig picked for a request.
-struct Match {
-    std::string file;
-    int index = 0;
-    std::string family;
-};
-
-bool matchFace(FontState& state, std::u16string_view faceName, int weight, bool italic, Match& match) {
-    if (!state.fontconfigTried) {
-        state.fontconfigTried = true;
-        state.fontconfigReady = FcInit() == FcTrue;
-    }
-    if (!state.fontconfigReady)
-        return false;
-    FcPatternPtr pattern(FcPatternCreate());
-    if (!pattern)
-        return false;
-    const std::string family = utf16ToUtf8(faceName);
-    if (!family.empty())
-        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FcPatternPtr best(FcFontMatch(nullptr, pattern.get(), &result));
-    if (!best)
-        return false;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(best.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
-        return false;
-    match.file = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(best.get(), FC_INDEX, 0, &match.index);
-    FcChar8* familyName = nullptr;
-    if (FcPatternGetString(best.get(), FC_FAMILY, 0, &familyName) == FcResultMatch && familyName)
-        match.family = reinterpret_cast<const char*>(familyName);
-    return true;
-}
 
 FT_Face openFace(FontState& state, const std::string& file, int index) {
     if (!state.libraryTried) {
@@ -264,8 +217,8 @@ FontMetrics metricsFor(FT_Face face, int height, int& pixelsPerEm) {
 
 std::unique_ptr<ResolvedFont> resolveUncached(FontState& state, std::u16string_view faceName, int height,
                                               int weight, bool italic) {
-    Match match;
-    if (!matchFace(state, faceName, weight, italic, match))
+    FaceFile match;
+    if (!findFaceFile(faceName, weight, italic, match))
         return nullptr;
     FT_Face face = openFace(state, match.file, match.index);
     if (!face)
@@ -273,7 +226,7 @@ std::unique_ptr<ResolvedFont> resolveUncached(FontState& state, std::u16string_v
     auto font = std::make_unique<ResolvedFont>();
     int pixelsPerEm = 0;
     font->metrics = metricsFor(face, height, pixelsPerEm);
-    // The face's own style decides (fontconfig's synthetic rules report a regular face matched for
+    // The face's own style decides (the lookup's synthetic rules report a regular face matched for
     // bold as bold).
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const bool faceIsBold = (face->style_flags & FT_STYLE_FLAG_BOLD) ||

@@ -194,6 +194,14 @@ TEST(BadDisk, AFileThatIsNoZipArchiveIsSaidToBeSo) {
     EXPECT_NE(message.find("\"mydisk.mdp\" is not a ZIP archive"), std::string::npos) << message;
 }
 
+TEST(BadDisk, AFolderInPlaceOfTheArchiveIsSaidToBeNoZipArchive) {
+    DiskFolder folder;
+    std::filesystem::create_directory(folder.dir() + "/mydisk.mdp");
+    std::string message;
+    EXPECT_EQ(runWithoutDisplay(folder, message), 1);
+    EXPECT_NE(message.find("\"mydisk.mdp\" is not a ZIP archive"), std::string::npos) << message;
+}
+
 TEST(BadDisk, AnArchiveWithoutTheConfigurationEntryIsSaidToBeSo) {
     DiskFolder folder;
     folder.writeDisk(DiskDescription{});

@@ -11,6 +11,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,21 @@ TEST(NativeFile, OpensByModeCreatingOnlyWhenAsked) {
     EXPECT_FALSE(file.isOpen()) << "a failed open leaves the stream closed";
     EXPECT_FALSE(file.open(dir.file("").c_str(), 'r', 0)) << "directories are not files";
     EXPECT_FALSE(file.open(nullptr, 'r', 0));
+}
+
+TEST(NativeFile, FailedOpensKeepTheReasonUntilTheNextOpen) {
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = dir.file("f.dat");
+    NativeFile file;
+    EXPECT_FALSE(file.open(name.c_str(), 'r', 0));
+    EXPECT_EQ(file.openError(), ENOENT);
+    EXPECT_FALSE(file.open(dir.path().c_str(), 'r', 0));
+    EXPECT_EQ(file.openError(), EISDIR);
+    EXPECT_FALSE(file.open(name.c_str(), 'x', 0));
+    EXPECT_EQ(file.openError(), EINVAL) << "an unknown mode";
+    ASSERT_TRUE(file.open(name.c_str(), 'c', 0));
+    EXPECT_EQ(file.openError(), 0);
 }
 
 TEST(NativeFile, ExclusiveOpensKeepEveryOtherOpenOutUntilClosed) {

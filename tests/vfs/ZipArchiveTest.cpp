@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -84,6 +85,32 @@ TEST(ZipArchive, ListsEntriesWithMethodEncryptionAndWhereTheirDataLies) {
         EXPECT_EQ(zip.archive.entryAt(i)->openMarker, 0u);
     EXPECT_EQ(zip.archive.centralDirectoryOffset(), built.centralOffset);
     EXPECT_EQ(zip.archive.indexOf(*zip.archive.entryAt(4)), 4);
+}
+
+TEST(ZipArchive, FailedOpensCarryTheReasonTheFileGave) {
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.file("notzip.txt"), "plain text, no archive");
+    writeFile(dir.file("good.zip"), buildZip({{.name = "a", .data = "1"}}).bytes);
+    const struct {
+        std::string path;
+        char mode;
+        bool opens;
+        int error;
+    } cases[] = {
+        {dir.file("missing.zip"), 'r', false, ENOENT},
+        {dir.file("notzip.txt/below"), 'r', false, ENOTDIR},
+        {dir.path(), 'r', false, EISDIR},
+        {dir.file("notzip.txt"), 'r', false, 0}, // opened, but no archive
+        {dir.file("good.zip"), 'r', true, 0},
+    };
+    ZipArchive archive;
+    for (const auto& c : cases) {
+        EXPECT_EQ(archive.open(c.path.c_str(), c.mode), c.opens) << c.path;
+        EXPECT_EQ(archive.openError(), c.error) << c.path;
+    }
+    EXPECT_FALSE(archive.open(nullptr, 'r'));
+    EXPECT_EQ(archive.openError(), EINVAL);
 }
 
 TEST(ZipArchive, EmptyFilesAndEndRecordsAloneAreEmptyArchives) {

@@ -2,6 +2,8 @@
 // Files on disk for the file-system tests: a temporary directory of the test's own, whole-file
 // writes and reads, and bytes whose value shows where they came from.
 
+#include "host/os/pathStatus.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,7 +63,7 @@ inline std::string readFile(const std::string& path) {
 }
 
 inline bool exists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
+    return host::os::queryPath(path.c_str()).exists;
 }
 
 // Bytes whose value is their offset mod 251, so misplaced data shows: 251 is prime, so no

@@ -30,15 +30,15 @@ class TempFile {
         content.resize(bytes);
         for (std::size_t i = 0; i < bytes; ++i)
             content[i] = char(i * 7 % 251);
-        FileDescriptor file(::open(path_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+        FileOwner file(::open(path_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
         EXPECT_EQ(writeAt(file.get(), content.data(), std::uint32_t(bytes), 0).bytes, bytes);
     }
     ~TempFile() {
         ::unlink(path_.c_str());
         ::rmdir(directory_.c_str());
     }
-    [[nodiscard]] FileDescriptor open(int flags = O_RDWR) const {
-        return FileDescriptor(::open(path_.c_str(), flags | O_CLOEXEC));
+    [[nodiscard]] FileOwner open(int flags = O_RDWR) const {
+        return FileOwner(::open(path_.c_str(), flags | O_CLOEXEC));
     }
 
     std::string content;
@@ -94,7 +94,7 @@ class AsyncIoOnEngine : public ::testing::TestWithParam<AsyncIoEngine> {
 
 TEST_P(AsyncIoOnEngine, CompletesOnlyOnTheIssuingThreadInsideItsAlertableYield) {
     TempFile file(100000);
-    const FileDescriptor descriptor = file.open(O_RDONLY);
+    const FileOwner descriptor = file.open(O_RDONLY);
     std::vector<char> buffer(90000);
     Outcome outcome;
     AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
@@ -120,7 +120,7 @@ TEST_P(AsyncIoOnEngine, CompletesOnlyOnTheIssuingThreadInsideItsAlertableYield) 
 
 TEST_P(AsyncIoOnEngine, WritesAtOffsetsAndReportsShortReadsAndErrors) {
     TempFile file(1000);
-    const FileDescriptor descriptor = file.open();
+    const FileOwner descriptor = file.open();
     Outcome outcome;
     AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
     ASSERT_NE(request, nullptr);
@@ -148,7 +148,7 @@ TEST_P(AsyncIoOnEngine, WritesAtOffsetsAndReportsShortReadsAndErrors) {
     EXPECT_EQ(outcome.error, 0);
     EXPECT_EQ(outcome.bytes, 0u) << "at the end: nothing, no error";
 
-    const FileDescriptor readOnly = file.open(O_RDONLY);
+    const FileOwner readOnly = file.open(O_RDONLY);
     outcome = {};
     ASSERT_TRUE(request->submit(readOnly.get(), true, text, 7, 0));
     yieldUntilCalled(outcome);
@@ -159,7 +159,7 @@ TEST_P(AsyncIoOnEngine, WritesAtOffsetsAndReportsShortReadsAndErrors) {
 
 TEST_P(AsyncIoOnEngine, RefusesASecondTransferUntilTheFirstIsDelivered) {
     TempFile file(4096);
-    const FileDescriptor descriptor = file.open(O_RDONLY);
+    const FileOwner descriptor = file.open(O_RDONLY);
     char buffer[4096];
     Outcome outcome;
     AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
@@ -175,7 +175,7 @@ TEST_P(AsyncIoOnEngine, RefusesASecondTransferUntilTheFirstIsDelivered) {
 
 TEST_P(AsyncIoOnEngine, ReleaseWaitsForTheTransferAndDropsItsCompletion) {
     TempFile file(4 << 20);
-    const FileDescriptor descriptor = file.open(O_RDONLY);
+    const FileOwner descriptor = file.open(O_RDONLY);
     auto* buffer = static_cast<char*>(std::malloc(4 << 20));
     Outcome outcome;
     AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
@@ -190,7 +190,7 @@ TEST_P(AsyncIoOnEngine, ReleaseWaitsForTheTransferAndDropsItsCompletion) {
 
 TEST_P(AsyncIoOnEngine, SerialisesManyRequestsFromSeveralThreads) {
     TempFile file(1 << 16);
-    const FileDescriptor descriptor = file.open(O_RDONLY);
+    const FileOwner descriptor = file.open(O_RDONLY);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -230,7 +230,7 @@ TEST(AsyncIo, CancellingATransferTheWorkerHasNotStartedReportsItCancelled) {
     const AsyncIoEngine saved = asyncIoEngine();
     ASSERT_TRUE(setAsyncIoEngine(AsyncIoEngine::WorkerThread));
     TempFile file(4096);
-    const FileDescriptor descriptor = file.open(O_RDONLY);
+    const FileOwner descriptor = file.open(O_RDONLY);
     char buffer[4096];
     Outcome outcome;
     AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);
@@ -258,8 +258,8 @@ TEST(AsyncIo, CancellingAReadTheRingIsWaitingOnReportsItCancelled) {
         GTEST_SKIP() << "io_uring is not allowed here";
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const FileDescriptor readEnd(ends[0]);
-    const FileDescriptor writeEnd(ends[1]);
+    const FileOwner readEnd(ends[0]);
+    const FileOwner writeEnd(ends[1]);
     char buffer[16];
     Outcome outcome;
     AsyncFileRequest* request = AsyncFileRequest::create(record, &outcome);

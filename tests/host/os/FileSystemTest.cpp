@@ -1,8 +1,9 @@
 #include "host/os/fileSystem.h"
 
+#include "host/os/pathStatus.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +36,8 @@ struct ScratchDir {
 };
 
 std::uint64_t sizeOnDisk(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : UINT64_MAX;
+    const host::os::PathStatus status = host::os::queryPath(path.c_str());
+    return status.exists ? status.bytes : UINT64_MAX;
 }
 
 TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
@@ -47,7 +48,7 @@ TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'm');
 
     FileOpenOptions readOnly;
-    host::os::FileDescriptor reader = host::os::openFile(path.c_str(), readOnly);
+    host::os::FileOwner reader = host::os::openFile(path.c_str(), readOnly);
     ASSERT_TRUE(reader);
     const auto* view = static_cast<const char*>(host::os::mapFileView(reader.get(), 0, 0));
     ASSERT_NE(view, nullptr);
@@ -70,6 +71,31 @@ TEST(FileSystem, CreateOrTruncateIsRefusedWhileAViewOfTheFileLives) {
     EXPECT_EQ(sizeOnDisk(path), 0u);
 }
 
+TEST(FileSystem, FailedOpensLeaveTheirReasonInErrno) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.path + "/held";
+    std::ofstream(file) << "x";
+    FileOpenOptions exclusive;
+    exclusive.exclusive = true;
+    const host::os::FileOwner holder = host::os::openFile(file.c_str(), exclusive);
+    ASSERT_TRUE(holder);
+
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.path + "/missing", ENOENT}, // no such file
+        {dir.path, EISDIR},              // a directory is no file to open
+        {file, EWOULDBLOCK},             // held exclusively above
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(host::os::openFile(c.path.c_str(), FileOpenOptions{})) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+}
+
 TEST(FileSystem, ViewsOfOtherFilesDoNotStopCreateOrTruncate) {
     ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
@@ -78,7 +104,7 @@ TEST(FileSystem, ViewsOfOtherFilesDoNotStopCreateOrTruncate) {
     std::ofstream(mapped, std::ios::binary) << std::string(100, 'm');
     std::ofstream(other, std::ios::binary) << std::string(100, 'o');
 
-    host::os::FileDescriptor reader = host::os::openFile(mapped.c_str(), FileOpenOptions{});
+    host::os::FileOwner reader = host::os::openFile(mapped.c_str(), FileOpenOptions{});
     ASSERT_TRUE(reader);
     const void* view = host::os::mapFileView(reader.get(), 0, 0);
     ASSERT_NE(view, nullptr);

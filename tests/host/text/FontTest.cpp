@@ -1,3 +1,4 @@
+#include "host/text/fontLookup.h"
 #include "textTestSupport.h"
 
 #include <string>
@@ -89,4 +90,17 @@ TEST(Fonts, ThreadsDrawingAtOnceGetTheSameImage) {
     const auto reference = render();
     for (const auto& image : images)
         EXPECT_EQ(image, reference);
+}
+
+TEST(FontLookup, TellsNamedFacesAndMetricTwinsFromOtherFaces) {
+    const host::text::FaceLookup arial = host::text::lookUpFace("Arial");
+    EXPECT_EQ(arial.match, host::text::FaceMatch::Named) << "a metric-compatible stand-in counts";
+    EXPECT_EQ(arial.family, "Liberation Sans");
+    const host::text::FaceLookup twin = host::text::lookUpFace("Liberation Sans");
+    EXPECT_EQ(twin.match, host::text::FaceMatch::Named);
+
+    const host::text::FaceLookup missing = host::text::lookUpFace("No Such Face Anywhere");
+    EXPECT_EQ(missing.match, host::text::FaceMatch::Other);
+    EXPECT_FALSE(missing.family.empty()) << "some face still draws the text";
+    EXPECT_STRNE(host::text::fontLookupName(), "");
 }

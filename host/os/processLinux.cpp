@@ -1,4 +1,8 @@
+// The process queries that need Linux: /proc/self and the auxiliary vector.
+
 #include "host/os/process.h"
+
+#include "host/os/FileOwner.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -10,36 +14,11 @@
 #include <cstring>
 #include <new>
 
-extern char** environ;
-
 namespace host::os {
 
-namespace {
-
-// Owns a descriptor for the length of a read.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// The terminal marker's address; its value is never read.
-char gConsoleMarker;
-
-} // namespace
-
 std::string argumentBlock() noexcept {
-    FileDescriptor file(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
+    const FileOwner file(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+    if (!file)
         return {};
     try {
         std::string block;
@@ -76,10 +55,6 @@ std::size_t executablePath(char* buffer, std::size_t capacity) {
     return copied;
 }
 
-char** environmentVector() {
-    return environ;
-}
-
 void* executableBase() {
     // The entry point lies in the executable, whichever shared object this code is linked into.
     const unsigned long entry = ::getauxval(AT_ENTRY);
@@ -89,12 +64,6 @@ void* executableBase() {
     if (::dladdr(reinterpret_cast<void*>(entry), &info) == 0)
         return nullptr;
     return info.dli_fbase;
-}
-
-void* consoleHandle() {
-    if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO))
-        return &gConsoleMarker;
-    return nullptr;
 }
 
 } // namespace host::os

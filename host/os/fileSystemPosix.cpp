@@ -136,16 +136,30 @@ bool cutOutsideViewsLocked(const ViewTable& table, int descriptor, const struct 
     return truncateRetrying(descriptor, bytes);
 }
 
+// An open that failed, with errno kept as `error` (closing the descriptor must not change it).
+FileOwner failedOpen(FileOwner& file, int error) {
+    file.reset();
+    errno = error;
+    return {};
+}
+
 } // namespace
 
-FileDescriptor openFile(const char* path, const FileOpenOptions& options) {
-    if (!path)
+void closeFile(FileHandle file) {
+    if (file >= 0)
+        ::close(file);
+}
+
+FileOwner openFile(const char* path, const FileOpenOptions& options) {
+    if (!path) {
+        errno = EFAULT;
         return {};
+    }
     int flags = O_CLOEXEC | (options.access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY);
     // No O_TRUNC: a file held exclusively elsewhere must not be cut before the lock is tried.
     if (options.creation == FileCreation::CreateOrTruncate)
         flags |= O_CREAT;
-    FileDescriptor file;
+    FileOwner file;
     if (options.unbuffered) {
         file.reset(openRetrying(path, flags | O_DIRECT));
         if (!file && errno != EINVAL)
@@ -157,17 +171,19 @@ FileDescriptor openFile(const char* path, const FileOpenOptions& options) {
         return {};
 
     struct stat status;
-    if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode))
-        return {};
+    if (::fstat(file.get(), &status) != 0)
+        return failedOpen(file, errno);
+    if (S_ISDIR(status.st_mode))
+        return failedOpen(file, EISDIR);
     if (!takeShareLock(file.get(), options.exclusive))
-        return {};
+        return failedOpen(file, errno);
     if (options.creation == FileCreation::CreateOrTruncate && S_ISREG(status.st_mode) &&
         status.st_size != 0) {
         // Cutting a file under a live view of it is refused, as for setFileSize.
         ViewTable& table = viewTable();
         std::lock_guard<std::mutex> hold(table.mutex);
         if (!cutOutsideViewsLocked(table, file.get(), status, 0))
-            return {};
+            return failedOpen(file, errno);
     }
     return file;
 }
@@ -220,10 +236,10 @@ bool setFileSize(int descriptor, std::uint64_t bytes) {
     return cutOutsideViewsLocked(table, descriptor, status, bytes);
 }
 
-FileDescriptor duplicateDescriptor(int descriptor) {
+FileOwner duplicateFile(int descriptor) {
     if (descriptor < 0)
         return {};
-    return FileDescriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    return FileOwner(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
 }
 
 bool removeFile(const char* path) {

@@ -1,0 +1,120 @@
+#include "host/os/pathStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using host::os::PathStatus;
+using host::os::queryPath;
+
+// A fresh directory of the test's own under /tmp, removed with everything in it at the end.
+struct ScratchDir {
+    ScratchDir() {
+        char pattern[] = "/tmp/pathtest-XXXXXX";
+        if (::mkdtemp(pattern))
+            path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) {
+            std::filesystem::permissions(path + "/locked", std::filesystem::perms::owner_all, ignored);
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    std::string path;
+};
+
+TEST(PathStatus, MissingPathsSayWhyTheyCannotBeLookedAt) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::ofstream(dir.path + "/file") << "x";
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.path + "/missing", ENOENT},
+        {dir.path + "/missing/below", ENOENT},
+        {dir.path + "/file/below", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        const PathStatus status = queryPath(c.path.c_str());
+        EXPECT_FALSE(status.exists) << c.path;
+        EXPECT_EQ(status.error, c.error) << c.path;
+        EXPECT_FALSE(status.readable()) << c.path;
+        EXPECT_FALSE(status.writable()) << c.path;
+    }
+    const PathStatus none = queryPath(nullptr);
+    EXPECT_FALSE(none.exists);
+    EXPECT_EQ(none.error, EINVAL);
+}
+
+TEST(PathStatus, TellsRegularFilesFromDirectoriesAndGivesTheSize) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.path + "/data";
+    std::ofstream(file, std::ios::binary) << std::string(1234, 'd');
+
+    const PathStatus regular = queryPath(file.c_str());
+    EXPECT_TRUE(regular.exists);
+    EXPECT_EQ(regular.error, 0);
+    EXPECT_TRUE(regular.isRegularFile);
+    EXPECT_FALSE(regular.isDirectory);
+    EXPECT_EQ(regular.bytes, 1234u);
+    EXPECT_TRUE(regular.readable());
+    EXPECT_TRUE(regular.writable());
+
+    const PathStatus directory = queryPath(dir.path.c_str());
+    EXPECT_TRUE(directory.exists);
+    EXPECT_FALSE(directory.isRegularFile);
+    EXPECT_TRUE(directory.isDirectory);
+}
+
+TEST(PathStatus, UnreadableAndUnwritableFilesSayWhy) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads and writes every file";
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.path + "/locked";
+    std::ofstream(file) << "secret";
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+
+    const PathStatus status = queryPath(file.c_str());
+    EXPECT_TRUE(status.exists) << "looking at a file needs no permission on it";
+    EXPECT_EQ(status.bytes, 6u);
+    EXPECT_FALSE(status.readable());
+    EXPECT_EQ(status.readError, EACCES);
+    EXPECT_FALSE(status.writable());
+    EXPECT_EQ(status.writeError, EACCES);
+}
+
+TEST(PathStatus, LinksShareTheIdentityOfTheirFileAndOtherFilesDoNot) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.path + "/file";
+    const std::string twin = dir.path + "/twin"; // the same bytes, another file
+    std::ofstream(file) << "same";
+    std::ofstream(twin) << "same";
+    std::filesystem::create_hard_link(file, dir.path + "/hard");
+    std::filesystem::create_symlink(file, dir.path + "/soft");
+
+    const PathStatus original = queryPath(file.c_str());
+    ASSERT_TRUE(original.exists);
+    EXPECT_EQ(queryPath((dir.path + "/hard").c_str()).identity, original.identity) << "hard link";
+    const PathStatus soft = queryPath((dir.path + "/soft").c_str());
+    EXPECT_EQ(soft.identity, original.identity) << "symbolic link";
+    EXPECT_TRUE(soft.isRegularFile) << "a symbolic link is followed";
+    EXPECT_FALSE(queryPath(twin.c_str()).identity == original.identity);
+    EXPECT_FALSE(queryPath(dir.path.c_str()).identity == original.identity);
+}
+
+} // namespace
