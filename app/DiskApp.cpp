@@ -4,7 +4,6 @@
 #include "effects/TextureCache.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
-#include "host/os/clock.h"
 #include "host/window/user.h"
 #include "platform/LibraryModule.h"
 #include "platform/memory.h"
@@ -35,17 +34,9 @@ void stopLibrary() {
     platform::stopModules();
 }
 
-std::int64_t monotonicMilliseconds() {
-    return std::int64_t(host::os::monotonicNanoseconds() / 1000000u);
-}
-
-void sleepMilliseconds(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 } // namespace
 
-DiskApp::DiskApp(HINSTANCE instance) : clock_(monotonicMilliseconds) {
+DiskApp::DiskApp(HINSTANCE instance) {
     startLibrary();
     this->instance = instance;
     title = platform::memCopyString("vrem");
@@ -85,25 +76,10 @@ int DiskApp::Run() {
 }
 
 void DiskApp::RequestQuit() {
-    quitting.store(true, std::memory_order_relaxed);
-    sleepMilliseconds(100); // the frame being drawn finishes; later frames return at once
+    // The frame being drawn when the quit is posted may finish; the teardown joins the render
+    // thread before it releases anything, so no timed wait is needed.
+    (void)input_.postQuit(); // never refused: the queue keeps a slot for it
     PostQuitMessage(0);
-}
-
-void DiskApp::PressMouseButton() {
-    pressFrame_ = framesDrawn.load(std::memory_order_relaxed);
-    mouseDown.store(true, std::memory_order_relaxed);
-}
-
-void DiskApp::ReleaseMouseButton() {
-    // The frame being drawn at the press may have read mouseDown before it changed; the one after
-    // it has seen the press.
-    constexpr int kLongestWaitMs = 100;
-    for (int waited = 0; renderThread_.joinable() && waited < kLongestWaitMs &&
-                         framesDrawn.load(std::memory_order_relaxed) - pressFrame_ < 2;
-         ++waited)
-        sleepMilliseconds(1);
-    mouseDown.store(false, std::memory_order_relaxed);
 }
 
 void DiskApp::TearDown() {

@@ -86,13 +86,13 @@ TEST_F(SceneTiming, TheIntroLastsUpToAndIncludingItsLength) {
     EXPECT_EQ(introEffect->lastElapsed, 0);
     EXPECT_EQ(introEffect->lastGlobal, -5);
     app.DrawScenes(10 * kSecond);
-    EXPECT_EQ(app.sceneState, app::kIntroPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kIntroPhase);
     EXPECT_EQ(introEffect->lastElapsed, 10 * kSecond);
     EXPECT_EQ(introEffect->lastRemaining, 0);
     EXPECT_EQ(songEffect->draws, 0);
 
     app.DrawScenes(10 * kSecond + 1);
-    EXPECT_EQ(app.sceneState, app::kMainPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kMainPhase);
     EXPECT_EQ(introEffect->draws, 2) << "the intro is not drawn once the main phase began";
     EXPECT_EQ(songEffect->draws, 1);
     EXPECT_EQ(songEffect->lastElapsed, 1);
@@ -128,7 +128,7 @@ TEST_F(SceneTiming, TheMainScreenKeepsMovingPastThirteenAndAHalfHours) {
     RecordingEffect* mainEffect = addLayer(addScene(), {{0, kLength}});
     addSongs(1);
     app.DrawScenes(1); // the intro ends at this clock reading
-    ASSERT_EQ(app.sceneState, app::kMainPhase);
+    ASSERT_EQ(app.timeline().sceneState(), app::kMainPhase);
     const std::int64_t introEnd = fakeMilliseconds.load();
 
     struct Step {
@@ -185,7 +185,7 @@ TEST_F(SceneTiming, ASceneOfLengthZeroIsNotWrappedAndNegativeTimesClampToZero) {
     addSongs(1);
 
     app.DrawScenes(1);
-    EXPECT_EQ(app.sceneState, app::kMainPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kMainPhase);
     EXPECT_EQ(mainEffect->draws, 1);
     EXPECT_EQ(songEffect->lastElapsed, 101); // t = 1 % 100
     fakeMilliseconds += 1000;
