@@ -5,9 +5,8 @@
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
 #include "host/window/user.h"
-#include "platform/LibraryModule.h"
 #include "platform/memory.h"
-#include "vfs/BufferedChannel.h"
+#include "vfs/librarySetup.h"
 
 #include <chrono>
 #include <thread>
@@ -16,28 +15,8 @@ namespace app {
 
 using namespace host::window;
 
-namespace {
-
-constexpr std::uint32_t kChannelBufferBytes = 32768;
-
-// The library set-up: modules started, then every stream the library makes from here on reads
-// and writes through a 32768-byte BufferedChannel (the configuration is read 1 to 4 bytes at a
-// time).
-void startLibrary() {
-    platform::startModules();
-    vfs::channelSettings().readBufferBytes = kChannelBufferBytes;
-    vfs::channelSettings().writeBufferBytes = kChannelBufferBytes;
-    vfs::channelSettings().factory = vfs::makeBufferedChannel;
-}
-
-void stopLibrary() {
-    platform::stopModules();
-}
-
-} // namespace
-
 DiskApp::DiskApp(HINSTANCE instance) {
-    startLibrary();
+    vfs::startLibrary();
     this->instance = instance;
     title = platform::memCopyString("vrem");
     // desktopRect is read when the window is made (CreateWindowAndDevice): asking for the desktop
@@ -50,7 +29,7 @@ DiskApp::~DiskApp() {
     TearDown();
     platform::memFree(title);
     title = nullptr;
-    stopLibrary();
+    vfs::stopLibrary();
 }
 
 int DiskApp::Run() {
