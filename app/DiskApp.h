@@ -11,6 +11,7 @@
 
 #include "app/FrameTimeline.h"
 #include "app/InputQueue.h"
+#include "content/musicFolder.h"
 #include "effects/DiskState.h"
 #include "host/gfx/d3dTypes.h"
 #include "host/window/win32Types.h"
@@ -44,15 +45,17 @@ class DiskApp : public effects::DiskState {
     // textures and scenes. False after a fatal error has been shown (box and standard error):
     // the caller tears down and ends with exit code 1.
     [[nodiscard]] bool LoadContent();
-    // Loads the disk archive at `archivePath`. With `offscreen` the device draws into an off-screen
-    // back buffer of that size (0 x 0: the disk's windowed size) and no window is made (tests,
-    // previews); failures are then only kept in loadError(), not shown. The audio engine is
-    // started unless the caller started it already (a manual clock, say).
+    // Loads the disk archive at `archivePath`, its songs from `musicFolder` (the player's: "music"
+    // in the working directory, beside the archive). With `offscreen` the device draws into an
+    // off-screen back buffer of that size (0 x 0: the disk's windowed size) and no window is made
+    // (tests, previews); failures are then only kept in loadError(), not shown. The audio engine
+    // is started unless the caller started it already (a manual clock, say).
     struct OffscreenDisplay {
         host::gfx::UINT width = 0; // pixels of the back buffer
         host::gfx::UINT height = 0;
     };
-    [[nodiscard]] bool LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen);
+    [[nodiscard]] bool LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen,
+                                   const char* musicFolder = content::kMusicFolder);
     // What stopped the last load; empty after a successful one.
     [[nodiscard]] const char* loadError() const { return loadError_; }
     // Shows the window, starts the render thread, plays song 0, runs the message loop and tears

@@ -17,31 +17,6 @@ constexpr double kFramesPerSecond = 44100.0;
 constexpr double kLongestSongTime = 24.0 * 3600.0; // seconds; beyond it sample frames overflow
 constexpr std::uint32_t kAdvanceChunk = 44100;     // frames mixed at a time
 
-// Songs are found relative to the working directory, as the player finds them: the preview works
-// in the archive's folder and goes back when it ends.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const std::filesystem::path& folder) {
-        std::error_code failed;
-        previous_ = std::filesystem::current_path(failed);
-        if (!failed)
-            std::filesystem::current_path(folder, failed);
-        entered_ = !failed;
-    }
-    ~WorkingDirectory() {
-        std::error_code ignored;
-        if (entered_)
-            std::filesystem::current_path(previous_, ignored);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-    [[nodiscard]] bool entered() const { return entered_; }
-
-  private:
-    std::filesystem::path previous_;
-    bool entered_ = false;
-};
-
 std::string checkOptions(const PreviewOptions& options) {
     if (!std::isfinite(options.seconds) || options.seconds < 0.0 || options.seconds > kLongestSongTime)
         return "the time must lie between 0 and 86400 seconds";
@@ -70,11 +45,8 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
         error = "\"" + archivePath + "\": " + failed.message();
         return false;
     }
-    WorkingDirectory folder(archive.parent_path());
-    if (!folder.entered()) {
-        error = "cannot work in the folder of \"" + archivePath + "\"";
-        return false;
-    }
+    // The songs lie beside the archive, where the player would run.
+    const std::string musicFolder = (archive.parent_path() / content::kMusicFolder).string();
 
     DiskApp disk{nullptr};
     // The main screen's clock runs with the song: it is held at the song time played.
@@ -84,7 +56,7 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
         return false;
     }
     const DiskApp::OffscreenDisplay display{options.width, options.height};
-    if (!disk.LoadArchive(archive.c_str(), &display)) {
+    if (!disk.LoadArchive(archive.c_str(), &display, musicFolder.c_str())) {
         error = disk.loadError();
         disk.TearDown();
         return false;

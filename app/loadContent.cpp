@@ -61,7 +61,8 @@ bool DiskApp::LoadContent() {
     return loaded;
 }
 
-bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen) {
+bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen,
+                          const char* musicFolder) {
     // On screen a failure is shown in a box and on standard error; off screen it is only kept.
     auto fatal = [&](host::window::HWND owner) {
         if (!offscreen)
@@ -121,7 +122,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
             reported = true;
             break;
         }
-        if (!content::ReadSongs(reader, player))
+        if (!content::ReadSongs(reader, player, musicFolder))
             break;
         if (!content::LoadTextureList(*textureCache, archive, reader))
             break;
