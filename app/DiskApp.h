@@ -103,24 +103,37 @@ class DiskApp : public effects::DiskState {
     // Replaces the clock that times the main screen (tests); before the render thread starts.
     void setClock(Clock clock) { timeline_.setClock(std::move(clock)); }
 
-    // ---- Fields (the design's, in its order) ----------------------------------------------------
+    // The aspect ratio the effects were last laid out for.
+    [[nodiscard]] float previousAspect() const { return previousAspect_; }
+
+    // ---- Fields others reach (the design's, in its order) ---------------------------------------
+    // The device and the scenes and textures drawn with it: tests and benchmarks build and draw
+    // frames with them.
+    host::gfx::Device* device = nullptr;
+    platform::PtrArray scenes; // owned effects::Scene objects; 0 intro, 1 main, 2 + k song k
+    // A display setting of the content, as windowed, aspect and windowHeight are.
+    bool allowModeToggle = false;
+    effects::TextureCache* textureCache = nullptr;
+
+  private:
+    // The window procedure and the render thread's body are the application's own.
+    friend host::window::LRESULT WindowProc(host::window::HWND, host::window::UINT, host::window::WPARAM,
+                                            host::window::LPARAM);
+    friend void RenderThreadMain(DiskApp& app);
+
+    void startRenderThread();
+    void joinRenderThread();
+
+    // The design's fields keep their names; one with an accessor ends in '_'.
     host::window::HINSTANCE instance;
     host::gfx::Direct3D* direct3d = nullptr;
     host::gfx::D3DPRESENT_PARAMETERS presentParams{};
-    host::gfx::Device* device = nullptr;
-    platform::PtrArray scenes; // owned effects::Scene objects; 0 intro, 1 main, 2 + k song k
-    float previousAspect = effects::kDefaultAspect;
+    float previousAspect_ = effects::kDefaultAspect;
     float windowedAspect = effects::kDefaultAspect;
     host::window::HWND window = nullptr;
     std::atomic<std::int32_t> running{1};
     host::window::RECT desktopRect{};
     char* title = nullptr; // allocator block (tag 0x30)
-    bool allowModeToggle = false;
-    effects::TextureCache* textureCache = nullptr;
-
-  private:
-    void startRenderThread();
-    void joinRenderThread();
 
     std::thread renderThread_;
     InputQueue input_;

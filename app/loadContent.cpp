@@ -111,7 +111,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
         windowed.store(settings.windowed, std::memory_order_relaxed);
         allowModeToggle = settings.allowModeToggle;
         aspect.store(settings.aspect, std::memory_order_relaxed);
-        previousAspect = settings.aspect;
+        previousAspect_ = settings.aspect;
         windowHeight.store(settings.windowHeight, std::memory_order_relaxed);
 
         OffscreenDisplay display = offscreen ? *offscreen : OffscreenDisplay{};

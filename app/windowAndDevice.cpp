@@ -177,11 +177,11 @@ void DiskApp::ToggleDisplayMode() {
     if (!nowWindowed) {
         SetWindowLongPtrW(window, GWL_STYLE, LONG_PTR(WS_POPUP));
         SetWindowPos(window, HWND_TOPMOST, 0, 0, desktopWidth, desktopHeight, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-        previousAspect = aspect.load(std::memory_order_relaxed);
+        previousAspect_ = aspect.load(std::memory_order_relaxed);
         aspect.store(float(desktopWidth) / float(desktopHeight), std::memory_order_relaxed);
         ApplyAspectChange();
     } else {
-        previousAspect = aspect.load(std::memory_order_relaxed);
+        previousAspect_ = aspect.load(std::memory_order_relaxed);
         aspect.store(windowedAspect, std::memory_order_relaxed);
         SetWindowLongPtrW(window, GWL_STYLE, LONG_PTR(windowedStyle(allowModeToggle)));
         SetWindowLongPtrW(window, GWL_EXSTYLE, LONG_PTR(WS_EX_WINDOWEDGE));
@@ -199,11 +199,11 @@ void DiskApp::ToggleDisplayMode() {
 
 void DiskApp::ApplyAspectChange() {
     const float current = aspect.load(std::memory_order_relaxed);
-    if (previousAspect != 0.0f && current != previousAspect) {
+    if (previousAspect_ != 0.0f && current != previousAspect_) {
         for (std::uint32_t i = 0; i < scenes.count(); ++i)
-            scenes.get<effects::Scene>(i)->Rescale(previousAspect, current);
+            scenes.get<effects::Scene>(i)->Rescale(previousAspect_, current);
     }
-    previousAspect = current;
+    previousAspect_ = current;
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

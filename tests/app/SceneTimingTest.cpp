@@ -199,13 +199,13 @@ TEST_F(SceneTiming, AnAspectChangeRescalesEveryEffectOnce) {
     RecordingEffect* mainEffect = addLayer(addScene(), {{0, 1}});
     const int rebuildsBefore = introEffect->rebuilds;
 
-    app.previousAspect = 1.778f;
+    ASSERT_FLOAT_EQ(app.previousAspect(), 1.778f); // the effects were laid out for 1.778
     app.aspect = 1.333f;
     app.ApplyAspectChange();
     EXPECT_EQ(introEffect->rebuilds, rebuildsBefore + 1);
     EXPECT_EQ(mainEffect->rebuilds, rebuildsBefore + 1);
     EXPECT_FLOAT_EQ(introEffect->height(), 2.0f / (1.778f / 1.333f));
-    EXPECT_FLOAT_EQ(app.previousAspect, 1.333f);
+    EXPECT_FLOAT_EQ(app.previousAspect(), 1.333f);
 
     app.ApplyAspectChange(); // unchanged aspect: nothing to do
     EXPECT_EQ(introEffect->rebuilds, rebuildsBefore + 1);

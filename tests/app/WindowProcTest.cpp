@@ -53,7 +53,8 @@ class WindowProcTest : public ::testing::Test {
 };
 
 TEST_F(WindowProcTest, MouseMessagesSetThePointerInDeviceCoordinates) {
-    disk.desktopRect = {0, 0, 1920, 1080};
+    // An off-screen back buffer of 1920 x 1080 pixels stands in for the desktop.
+    ASSERT_TRUE(disk.CreateOffscreenDevice({1920, 1080})) << disk.loadError();
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(426, 240));
     disk.ApplyInput();
     EXPECT_FLOAT_EQ(disk.mouseX, 426.0f / 853.0f * 2.0f - 1.0f);
