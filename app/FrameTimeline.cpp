@@ -27,10 +27,13 @@ std::int64_t clockFrames(std::int64_t milliseconds) {
 
 FrameTimeline::FrameTimeline() : clock_(monotonicMilliseconds) {}
 
-FrameTimeline::FrameTimeline(Clock clock) : clock_(std::move(clock)) {}
+FrameTimeline::FrameTimeline(Clock clock) : FrameTimeline() {
+    setClock(std::move(clock));
+}
 
 void FrameTimeline::setClock(Clock clock) {
-    clock_ = std::move(clock);
+    if (clock) // an empty callable keeps the clock there was: the frame loop must never call one
+        clock_ = std::move(clock);
     held_ = false;
 }
 
