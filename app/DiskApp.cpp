@@ -4,11 +4,9 @@
 #include "effects/TextureCache.h"
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
-#include "host/os/clock.h"
 #include "host/window/user.h"
-#include "platform/LibraryModule.h"
 #include "platform/memory.h"
-#include "vfs/BufferedChannel.h"
+#include "vfs/librarySetup.h"
 
 #include <chrono>
 #include <thread>
@@ -17,36 +15,8 @@ namespace app {
 
 using namespace host::window;
 
-namespace {
-
-constexpr std::uint32_t kChannelBufferBytes = 32768;
-
-// The library set-up: modules started, then every stream the library makes from here on reads
-// and writes through a 32768-byte BufferedChannel (the configuration is read 1 to 4 bytes at a
-// time).
-void startLibrary() {
-    platform::startModules();
-    vfs::channelSettings().readBufferBytes = kChannelBufferBytes;
-    vfs::channelSettings().writeBufferBytes = kChannelBufferBytes;
-    vfs::channelSettings().factory = vfs::makeBufferedChannel;
-}
-
-void stopLibrary() {
-    platform::stopModules();
-}
-
-std::int64_t monotonicMilliseconds() {
-    return std::int64_t(host::os::monotonicNanoseconds() / 1000000u);
-}
-
-void sleepMilliseconds(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-} // namespace
-
-DiskApp::DiskApp(HINSTANCE instance) : clock_(monotonicMilliseconds) {
-    startLibrary();
+DiskApp::DiskApp(HINSTANCE instance) {
+    vfs::startLibrary();
     this->instance = instance;
     title = platform::memCopyString("vrem");
     // desktopRect is read when the window is made (CreateWindowAndDevice): asking for the desktop
@@ -59,7 +29,7 @@ DiskApp::~DiskApp() {
     TearDown();
     platform::memFree(title);
     title = nullptr;
-    stopLibrary();
+    vfs::stopLibrary();
 }
 
 int DiskApp::Run() {
@@ -85,25 +55,10 @@ int DiskApp::Run() {
 }
 
 void DiskApp::RequestQuit() {
-    quitting.store(true, std::memory_order_relaxed);
-    sleepMilliseconds(100); // the frame being drawn finishes; later frames return at once
+    // The frame being drawn when the quit is posted may finish; the teardown joins the render
+    // thread before it releases anything, so no timed wait is needed.
+    (void)input_.postQuit(); // never refused: the queue keeps a slot for it
     PostQuitMessage(0);
-}
-
-void DiskApp::PressMouseButton() {
-    pressFrame_ = framesDrawn.load(std::memory_order_relaxed);
-    mouseDown.store(true, std::memory_order_relaxed);
-}
-
-void DiskApp::ReleaseMouseButton() {
-    // The frame being drawn at the press may have read mouseDown before it changed; the one after
-    // it has seen the press.
-    constexpr int kLongestWaitMs = 100;
-    for (int waited = 0; renderThread_.joinable() && waited < kLongestWaitMs &&
-                         framesDrawn.load(std::memory_order_relaxed) - pressFrame_ < 2;
-         ++waited)
-        sleepMilliseconds(1);
-    mouseDown.store(false, std::memory_order_relaxed);
 }
 
 void DiskApp::TearDown() {

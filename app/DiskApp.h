@@ -3,10 +3,15 @@
 // constructs it, loads the disk's content into it (LoadContent), runs the message loop (Run) and
 // tears it down; the render thread draws every frame from it (RenderFrame).
 //
-// Threads: the fields both threads touch are relaxed atomics (the pointer, display and player
-// state in effects::DiskState; running, quitting and toggleRequested here). The render thread is
-// joined before the teardown, so the teardown never overlaps a frame.
+// Threads: input from other threads (the window procedure's pointer, button, toggle and quit)
+// arrives through the input queue, which the render thread drains at the top of each frame. The
+// fields both threads touch are relaxed atomics (the pointer, display and player state in
+// effects::DiskState; running here). The render thread is joined before the teardown, so the
+// teardown never overlaps a frame.
 
+#include "app/FrameTimeline.h"
+#include "app/InputQueue.h"
+#include "content/musicFolder.h"
 #include "effects/DiskState.h"
 #include "host/gfx/d3dTypes.h"
 #include "host/window/win32Types.h"
@@ -15,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 namespace host::gfx {
 class Device;
@@ -28,10 +34,6 @@ class TextureCache;
 
 namespace app {
 
-// sceneState values.
-inline constexpr std::int32_t kIntroPhase = 0;
-inline constexpr std::int32_t kMainPhase = 2;
-
 class DiskApp : public effects::DiskState {
   public:
     // Starts the file-system library and sets its buffered channels up.
@@ -43,27 +45,25 @@ class DiskApp : public effects::DiskState {
     // textures and scenes. False after a fatal error has been shown (box and standard error):
     // the caller tears down and ends with exit code 1.
     [[nodiscard]] bool LoadContent();
-    // Loads the disk archive at `archivePath`. With `offscreen` the device draws into an off-screen
-    // back buffer of that size (0 x 0: the disk's windowed size) and no window is made (tests,
-    // previews); failures are then only kept in loadError(), not shown. The audio engine is
-    // started unless the caller started it already (a manual clock, say).
+    // Loads the disk archive at `archivePath`, its songs from `musicFolder` (the player's: "music"
+    // in the working directory, beside the archive). With `offscreen` the device draws into an
+    // off-screen back buffer of that size (0 x 0: the disk's windowed size) and no window is made
+    // (tests, previews); failures are then only kept in loadError(), not shown. The audio engine
+    // is started unless the caller started it already (a manual clock, say).
     struct OffscreenDisplay {
         host::gfx::UINT width = 0; // pixels of the back buffer
         host::gfx::UINT height = 0;
     };
-    [[nodiscard]] bool LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen);
+    [[nodiscard]] bool LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen,
+                                   const char* musicFolder = content::kMusicFolder);
     // What stopped the last load; empty after a successful one.
     [[nodiscard]] const char* loadError() const { return loadError_; }
     // Shows the window, starts the render thread, plays song 0, runs the message loop and tears
     // down; the exit code (WM_QUIT's wParam).
     int Run();
-    // Sets quitting, waits 100 ms for the frame being drawn, posts WM_QUIT with 0.
+    // Posts a quit (no frame that starts after it draws) and WM_QUIT with 0. The teardown joins
+    // the render thread, so a frame being drawn finishes first.
     void RequestQuit();
-    // The left button went down or up (window procedure, main thread). Effects poll mouseDown once
-    // a frame, so a press released before a whole frame has seen it would be lost: a tap on a
-    // touchpad sends both at once. The release then waits (at most 100 ms) for that frame.
-    void PressMouseButton();
-    void ReleaseMouseButton();
     // Destroys scenes, songs, textures, device and Direct3D object, frees the audio output and
     // destroys the window.
     // Run ends with it; after a failed LoadContent the entry point calls it. Idempotent.
@@ -75,12 +75,21 @@ class DiskApp : public effects::DiskState {
     // The same device, texture cache and audio output without a window; the back buffer stands
     // in for the desktop. False (loadError() says why) when no off-screen device can be made.
     [[nodiscard]] bool CreateOffscreenDevice(const OffscreenDisplay& display);
-    // Carried out by the render thread when toggleRequested is set.
+    // Carried out by the render thread when a toggle has been requested.
     void ToggleDisplayMode();
     // Rescales every effect when the aspect changed since the effects were laid out.
     void ApplyAspectChange();
 
-    // ---- Frames (renderLoop.cpp) -------------------------------------------------------------
+    // ---- Input and frames (renderLoop.cpp) -----------------------------------------------------
+    // Where any thread posts input for the render thread.
+    [[nodiscard]] InputQueue& input() { return input_; }
+    // Drains the input queue into the pointer state, the toggle request and quitting; player
+    // commands run here. The render thread calls it at the top of each frame.
+    void ApplyInput();
+    // A display-mode toggle waits for the next frame; a quit was applied (no frame draws any more).
+    [[nodiscard]] bool toggleRequested() const { return toggleRequested_; }
+    [[nodiscard]] bool quitting() const { return quitting_; }
+
     void RenderFrame();
     // Steps 5 to 7 of a frame without the window checks: clear, draw the scenes of the moment,
     // present. Used by RenderFrame and by off-screen callers (tests, previews).
@@ -88,40 +97,50 @@ class DiskApp : public effects::DiskState {
     // Step 6: picks and draws the scenes for the song position in `frames`.
     void DrawScenes(std::int32_t frames);
 
-    // Milliseconds of the clock that times the main screen; tests may replace it.
-    using ClockFunction = std::int64_t (*)();
-    void setClock(ClockFunction clock) { clock_ = clock; }
+    // The scene phase, song position and main screen's clock of the frames drawn.
+    [[nodiscard]] FrameTimeline& timeline() { return timeline_; }
+    [[nodiscard]] const FrameTimeline& timeline() const { return timeline_; }
+    // Replaces the clock that times the main screen (tests); before the render thread starts.
+    void setClock(Clock clock) { timeline_.setClock(std::move(clock)); }
 
-    // ---- Fields (the design's, in its order) ----------------------------------------------------
-    host::window::HINSTANCE instance;
-    host::gfx::Direct3D* direct3d = nullptr;
-    host::gfx::D3DPRESENT_PARAMETERS presentParams{};
+    // The aspect ratio the effects were last laid out for.
+    [[nodiscard]] float previousAspect() const { return previousAspect_; }
+
+    // ---- Fields others reach (the design's, in its order) ---------------------------------------
+    // The device and the scenes and textures drawn with it: tests and benchmarks build and draw
+    // frames with them.
     host::gfx::Device* device = nullptr;
     platform::PtrArray scenes; // owned effects::Scene objects; 0 intro, 1 main, 2 + k song k
-    std::int32_t sceneState = kIntroPhase;  // render thread only
-    std::int32_t songPosition = 0;          // render thread only
-    float previousAspect = effects::kDefaultAspect;
-    float windowedAspect = effects::kDefaultAspect;
-    std::int64_t introEndClock = 0;
-    host::window::HWND window = nullptr;
-    std::atomic<std::int32_t> running{1};
-    std::atomic<bool> quitting{false};
-    std::atomic<bool> toggleRequested{false};
-    std::atomic<std::uint32_t> framesDrawn{0}; // counted by the render thread after each frame
-    host::window::RECT desktopRect{};
-    char* title = nullptr; // allocator block (tag 0x30)
+    // A display setting of the content, as windowed, aspect and windowHeight are.
     bool allowModeToggle = false;
     effects::TextureCache* textureCache = nullptr;
 
   private:
+    // The window procedure and the render thread's body are the application's own.
+    friend host::window::LRESULT WindowProc(host::window::HWND, host::window::UINT, host::window::WPARAM,
+                                            host::window::LPARAM);
+    friend void RenderThreadMain(DiskApp& app);
+
     void startRenderThread();
     void joinRenderThread();
-    [[nodiscard]] std::int64_t clockNow() const { return clock_(); }
+
+    // The design's fields keep their names; one with an accessor ends in '_'.
+    host::window::HINSTANCE instance;
+    host::gfx::Direct3D* direct3d = nullptr;
+    host::gfx::D3DPRESENT_PARAMETERS presentParams{};
+    float previousAspect_ = effects::kDefaultAspect;
+    float windowedAspect = effects::kDefaultAspect;
+    host::window::HWND window = nullptr;
+    std::atomic<std::int32_t> running{1};
+    host::window::RECT desktopRect{};
+    char* title = nullptr; // allocator block (tag 0x30)
 
     std::thread renderThread_;
-    ClockFunction clock_;
+    InputQueue input_;
+    FrameTimeline timeline_;       // render thread only
+    bool toggleRequested_ = false; // render thread only
+    bool quitting_ = false;        // render thread only
     bool tornDown_ = false;
-    std::uint32_t pressFrame_ = 0; // framesDrawn when the left button went down (main thread)
     char loadError_[768] = {};
 };
 

@@ -5,7 +5,6 @@
 #include "host/gfx/Device.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -17,38 +16,6 @@ namespace {
 constexpr double kFramesPerSecond = 44100.0;
 constexpr double kLongestSongTime = 24.0 * 3600.0; // seconds; beyond it sample frames overflow
 constexpr std::uint32_t kAdvanceChunk = 44100;     // frames mixed at a time
-
-// The main screen's clock during a preview: the song time in milliseconds. DiskApp takes a plain
-// function, so the value lives here; one preview runs at a time.
-std::atomic<std::int64_t> previewMilliseconds{0};
-std::int64_t previewClock() {
-    return previewMilliseconds.load(std::memory_order_relaxed);
-}
-
-// Songs are found relative to the working directory, as the player finds them: the preview works
-// in the archive's folder and goes back when it ends.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const std::filesystem::path& folder) {
-        std::error_code failed;
-        previous_ = std::filesystem::current_path(failed);
-        if (!failed)
-            std::filesystem::current_path(folder, failed);
-        entered_ = !failed;
-    }
-    ~WorkingDirectory() {
-        std::error_code ignored;
-        if (entered_)
-            std::filesystem::current_path(previous_, ignored);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-    [[nodiscard]] bool entered() const { return entered_; }
-
-  private:
-    std::filesystem::path previous_;
-    bool entered_ = false;
-};
 
 std::string checkOptions(const PreviewOptions& options) {
     if (!std::isfinite(options.seconds) || options.seconds < 0.0 || options.seconds > kLongestSongTime)
@@ -78,21 +45,18 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
         error = "\"" + archivePath + "\": " + failed.message();
         return false;
     }
-    WorkingDirectory folder(archive.parent_path());
-    if (!folder.entered()) {
-        error = "cannot work in the folder of \"" + archivePath + "\"";
-        return false;
-    }
+    // The songs lie beside the archive, where the player would run.
+    const std::string musicFolder = (archive.parent_path() / content::kMusicFolder).string();
 
     DiskApp disk{nullptr};
-    disk.setClock(previewClock);
-    previewMilliseconds = 0;
+    // The main screen's clock runs with the song: it is held at the song time played.
+    disk.timeline().advanceTo(0);
     if (!disk.audioEngine.initManualClock()) {
         error = "the audio engine's manual clock cannot start";
         return false;
     }
     const DiskApp::OffscreenDisplay display{options.width, options.height};
-    if (!disk.LoadArchive(archive.c_str(), &display)) {
+    if (!disk.LoadArchive(archive.c_str(), &display, musicFolder.c_str())) {
         error = disk.loadError();
         disk.TearDown();
         return false;
@@ -118,7 +82,7 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
             (void)disk.audioEngine.advance(chunk);
             heard += chunk;
         }
-        previewMilliseconds = std::int64_t(double(heard) * 1000.0 / kFramesPerSecond);
+        disk.timeline().advanceTo(std::int64_t(double(heard) * 1000.0 / kFramesPerSecond));
     };
     const auto framesAt = [](double seconds) { return std::int64_t(std::llround(seconds * kFramesPerSecond)); };
 
@@ -134,8 +98,7 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
         }
     } else {
         // Any later song is reached after the intro: the main screen's clock starts with the song.
-        disk.sceneState = kMainPhase;
-        disk.introEndClock = 0;
+        disk.timeline().startAtSong(options.song, 0);
     }
 
     const std::uint32_t width = disk.device->backBufferWidth();

@@ -31,9 +31,10 @@ struct PreviewFrame {
 // `error`, if it set one).
 using PreviewSink = std::function<bool(const PreviewFrame& frame, std::string& error)>;
 
-// Loads the disk at `archivePath` (its songs are looked for in "music/" beside it) and hands
-// options.frames frames to `sink`. False, with `error` saying what and where, when the disk
-// cannot be loaded, the options make no sense for it, or a frame cannot be read back.
+// Loads the disk at `archivePath` (its songs are looked for in "music/" beside it, whatever the
+// working directory) and hands options.frames frames to `sink`. Previews share no state: one may
+// follow another of a different disk in the same process. False, with `error` saying what and where, when the
+// disk cannot be loaded, the options make no sense for it, or a frame cannot be read back.
 bool renderPreview(const std::string& archivePath, const PreviewOptions& options, const PreviewSink& sink,
                    std::string& error);
 

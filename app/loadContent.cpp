@@ -61,7 +61,8 @@ bool DiskApp::LoadContent() {
     return loaded;
 }
 
-bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen) {
+bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offscreen,
+                          const char* musicFolder) {
     // On screen a failure is shown in a box and on standard error; off screen it is only kept.
     auto fatal = [&](host::window::HWND owner) {
         if (!offscreen)
@@ -110,7 +111,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
         windowed.store(settings.windowed, std::memory_order_relaxed);
         allowModeToggle = settings.allowModeToggle;
         aspect.store(settings.aspect, std::memory_order_relaxed);
-        previousAspect = settings.aspect;
+        previousAspect_ = settings.aspect;
         windowHeight.store(settings.windowHeight, std::memory_order_relaxed);
 
         OffscreenDisplay display = offscreen ? *offscreen : OffscreenDisplay{};
@@ -121,7 +122,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
             reported = true;
             break;
         }
-        if (!content::ReadSongs(reader, player))
+        if (!content::ReadSongs(reader, player, musicFolder))
             break;
         if (!content::LoadTextureList(*textureCache, archive, reader))
             break;

@@ -1,5 +1,5 @@
-// The render thread's frame: the pending display-mode toggle, the song position, auto-advance,
-// and the scenes of the moment.
+// The render thread's frame: the input waiting for it, the pending display-mode toggle, the song
+// position, auto-advance, and the scenes of the moment.
 
 #include "app/DiskApp.h"
 #include "effects/Scene.h"
@@ -15,7 +15,6 @@ namespace gfx = host::gfx;
 
 namespace {
 
-constexpr double kFramesPerSecond = 44100.0;
 constexpr gfx::D3DCOLOR kOpaqueBlack = 0xFF000000;
 
 // Scene time of a scene of `length` frames at `base`: wrapped when the scene has a length (the
@@ -26,15 +25,6 @@ std::int32_t wrapSceneTime(std::int64_t base, std::int32_t length) {
     return std::int32_t(std::clamp<std::int64_t>(t, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-// Sample frames of `milliseconds` on the main screen's clock, in 64 bits: 2^31 frames pass after
-// 13.5 hours, which a disk left running in a kiosk reaches. Converting the double straight to 32
-// bits would then be undefined (and in practice sticks at one value, freezing the main screen).
-std::int64_t clockFrames(std::int64_t milliseconds) {
-    const double frames = double(milliseconds) / 1000.0 * kFramesPerSecond;
-    constexpr double kLimit = 0x1p62; // 3 million years; keeps the conversion defined for any clock
-    return std::int64_t(std::clamp(frames, -kLimit, kLimit));
-}
-
 // The 32-bit global time effects receive: the low 32 bits, wrapping round as the effects' own
 // frame arithmetic does.
 std::int32_t globalTime(std::int64_t frames) {
@@ -43,18 +33,45 @@ std::int32_t globalTime(std::int64_t frames) {
 
 } // namespace
 
+void DiskApp::ApplyInput() {
+    input_.drain([this](const InputEvent& event) {
+        switch (event.kind) {
+        case InputKind::Press:
+            mouseDown.store(true, std::memory_order_relaxed);
+            break;
+        case InputKind::Release:
+            mouseDown.store(false, std::memory_order_relaxed);
+            break;
+        case InputKind::Move:
+            mouseX.store(event.x, std::memory_order_relaxed);
+            mouseY.store(event.y, std::memory_order_relaxed);
+            break;
+        case InputKind::Toggle:
+            toggleRequested_ = true; // requests before the frame carries one out make one toggle
+            break;
+        case InputKind::Quit:
+            quitting_ = true;
+            break;
+        case InputKind::Command:
+            player.RunCommand(event.command, event.argument);
+            break;
+        }
+    });
+}
+
 void DiskApp::RenderFrame() {
     using namespace host::window;
-    if (toggleRequested.load(std::memory_order_relaxed))
+    ApplyInput();
+    if (toggleRequested_)
         ToggleDisplayMode();
-    if (!IsWindow(window) || !IsWindowVisible(window) || quitting.load(std::memory_order_relaxed))
+    if (!IsWindow(window) || !IsWindowVisible(window) || quitting_)
         return;
     DrawFrame();
 }
 
 void DiskApp::DrawFrame() {
-    songPosition = player.SampleBytePosition();
-    const std::int32_t frames = songPosition / 4;
+    timeline_.setSongPosition(player.SampleBytePosition());
+    const std::int32_t frames = timeline_.songFrames();
     player.AutoAdvance();
 
     device->BeginScene();
@@ -62,7 +79,6 @@ void DiskApp::DrawFrame() {
     DrawScenes(frames);
     device->EndScene();
     device->Present();
-    framesDrawn.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DiskApp::DrawScenes(std::int32_t frames) {
@@ -71,19 +87,14 @@ void DiskApp::DrawScenes(std::int32_t frames) {
         return;
     const std::int32_t introLength = scenes.get<effects::Scene>(0)->Length();
 
-    if (sceneState == kIntroPhase) {
-        if (introLength < frames) {
-            sceneState = kMainPhase;
-            introEndClock = clockNow();
-        } else {
-            scenes.get<effects::Scene>(0)->DrawAt(frames < 0 ? 0 : frames, frames);
-            return;
-        }
+    if (timeline_.stillInIntro(frames, introLength)) {
+        scenes.get<effects::Scene>(0)->DrawAt(frames < 0 ? 0 : frames, frames);
+        return;
     }
 
     if (sceneCount > 1) {
         effects::Scene* mainScreen = scenes.get<effects::Scene>(1);
-        const std::int64_t wallFrames = clockFrames(clockNow() - introEndClock);
+        const std::int64_t wallFrames = timeline_.mainScreenFrames();
         mainScreen->DrawAt(wrapSceneTime(wallFrames, mainScreen->Length()), globalTime(wallFrames));
     }
 

@@ -118,7 +118,7 @@ bool DiskApp::CreateWindowAndDevice() {
     if (!windowed.load(std::memory_order_relaxed)) {
         // Shown framed first; the first frame covers the desktop.
         windowed.store(true, std::memory_order_relaxed);
-        toggleRequested.store(true, std::memory_order_relaxed);
+        (void)input_.postToggle(); // the queue is empty before the render thread starts
     }
 
     direct3d = window ? gfx::direct3DCreate9(gfx::D3D_SDK_VERSION) : nullptr;
@@ -176,11 +176,11 @@ void DiskApp::ToggleDisplayMode() {
     if (!nowWindowed) {
         SetWindowLongPtrW(window, GWL_STYLE, LONG_PTR(WS_POPUP));
         SetWindowPos(window, HWND_TOPMOST, 0, 0, desktopWidth, desktopHeight, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-        previousAspect = aspect.load(std::memory_order_relaxed);
+        previousAspect_ = aspect.load(std::memory_order_relaxed);
         aspect.store(float(desktopWidth) / float(desktopHeight), std::memory_order_relaxed);
         ApplyAspectChange();
     } else {
-        previousAspect = aspect.load(std::memory_order_relaxed);
+        previousAspect_ = aspect.load(std::memory_order_relaxed);
         aspect.store(windowedAspect, std::memory_order_relaxed);
         SetWindowLongPtrW(window, GWL_STYLE, LONG_PTR(windowedStyle(allowModeToggle)));
         SetWindowLongPtrW(window, GWL_EXSTYLE, LONG_PTR(WS_EX_WINDOWEDGE));
@@ -193,16 +193,16 @@ void DiskApp::ToggleDisplayMode() {
         ApplyAspectChange();
         RedrawWindow(nullptr, &desktopRect, nullptr, kRedrawDesktop);
     }
-    toggleRequested.store(false, std::memory_order_relaxed);
+    toggleRequested_ = false;
 }
 
 void DiskApp::ApplyAspectChange() {
     const float current = aspect.load(std::memory_order_relaxed);
-    if (previousAspect != 0.0f && current != previousAspect) {
+    if (previousAspect_ != 0.0f && current != previousAspect_) {
         for (std::uint32_t i = 0; i < scenes.count(); ++i)
-            scenes.get<effects::Scene>(i)->Rescale(previousAspect, current);
+            scenes.get<effects::Scene>(i)->Rescale(previousAspect_, current);
     }
-    previousAspect = current;
+    previousAspect_ = current;
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -215,7 +215,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         if (wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) {
             if (app)
-                app->toggleRequested.store(true, std::memory_order_relaxed);
+                (void)app->input().postToggle();
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -234,7 +234,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         if (wParam == VK_RETURN) {
             if (app->allowModeToggle && altHeld())
-                app->toggleRequested.store(true, std::memory_order_relaxed);
+                (void)app->input().postToggle();
         } else if (wParam == VK_ESCAPE) {
             app->RequestQuit();
         } else if (wParam == VK_F4 && altHeld()) {
@@ -251,17 +251,16 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), app->windowed.load(std::memory_order_relaxed),
                 app->aspect.load(std::memory_order_relaxed), app->windowHeight.load(std::memory_order_relaxed),
                 app->desktopRect.right, app->desktopRect.bottom);
-            app->mouseX.store(pointer.x, std::memory_order_relaxed);
-            app->mouseY.store(pointer.y, std::memory_order_relaxed);
+            (void)app->input().postMove(pointer.x, pointer.y);
         }
         return 0;
     case WM_LBUTTONDOWN:
         if (app)
-            app->PressMouseButton();
+            (void)app->input().postPress();
         return 0;
     case WM_LBUTTONUP:
         if (app)
-            app->ReleaseMouseButton();
+            (void)app->input().postRelease();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

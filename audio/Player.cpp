@@ -10,18 +10,17 @@ namespace audio {
 
 namespace {
 
-constexpr char kMusicFolder[] = "music\\";
-constexpr std::uint32_t kMusicFolderLength = sizeof kMusicFolder - 1;
-
-// "music\<fileName>" in a string block of the file name's length + 7 bytes, or null.
-char* musicPath(const char* fileName) {
+// "<folder>\<fileName>" in a string block of its length + 1 bytes ("music\<fileName>": the file
+// name's length + 7), or null. The audio engine maps '\' to this platform's separator.
+char* musicPath(const char* folder, const char* fileName) {
+    const std::size_t folderLength = std::strlen(folder);
     const std::size_t length = std::strlen(fileName);
-    if (length >= UINT32_MAX - kMusicFolderLength)
+    if (folderLength >= UINT32_MAX / 2 || length >= UINT32_MAX / 2)
         return nullptr;
-    const auto size = std::uint32_t(length + kMusicFolderLength + 1);
+    const auto size = std::uint32_t(folderLength + 1 + length + 1);
     auto* path = static_cast<char*>(platform::memAlloc(size, platform::kTagString));
     if (path)
-        (void)platform::formatText(path, size, "music\\%s", fileName);
+        (void)platform::formatText(path, size, "%s\\%s", folder, fileName);
     return path;
 }
 
@@ -54,11 +53,12 @@ host::audio::Handle Player::currentChannel() const {
     return song ? song->channel : 0;
 }
 
-void Player::AddSong(const char* fileName, const char* title, std::int32_t moduleFlags, bool isStream) {
+void Player::AddSong(const char* fileName, const char* title, std::int32_t moduleFlags, bool isStream,
+                     const char* musicFolder) {
     auto* song = new Song;
     if (!song)
         return;
-    song->path = musicPath(fileName ? fileName : "");
+    song->path = musicPath(musicFolder ? musicFolder : kDefaultMusicFolder, fileName ? fileName : "");
     song->title = platform::memCopyString(title ? title : "");
     song->moduleFlags = moduleFlags;
     song->isStream = isStream;

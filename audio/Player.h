@@ -32,12 +32,16 @@ enum PlayerCommand : std::int32_t {
 };
 
 struct Song : platform::HeapObject {
-    char* path = nullptr;  // "music\<file name>", owned (tag 0x30)
+    char* path = nullptr;  // "<music folder>\<file name>", owned (tag 0x30)
     char* title = nullptr; // display title, owned (tag 0x30)
     std::int32_t moduleFlags = 0;
     bool isStream = false;
     host::audio::Handle channel = 0; // 0: the file did not load
 };
+
+// The folder songs are loaded from when loading names none: "music" in the working directory, as
+// the player finds it beside its archive.
+inline constexpr const char* kDefaultMusicFolder = "music";
 
 // The most songs a disk may list. Disks hold tens; each song loads its file, so a list of the same
 // big module named again and again would otherwise cost its size once per entry.
@@ -53,10 +57,11 @@ class Player {
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Loads "music\<fileName>" as a stream or a module (the loader flags plus prescan) and appends
-    // it; a file that does not load stays in the list with channel 0. The first song becomes the
-    // current one. Both strings are copied.
-    void AddSong(const char* fileName, const char* title, std::int32_t moduleFlags, bool isStream);
+    // Loads "<musicFolder>\<fileName>" as a stream or a module (the loader flags plus prescan) and
+    // appends it; a file that does not load stays in the list with channel 0. The first song
+    // becomes the current one. The strings are copied.
+    void AddSong(const char* fileName, const char* title, std::int32_t moduleFlags, bool isStream,
+                 const char* musicFolder = kDefaultMusicFolder);
 
     // Runs a player command (PlayerCommand); unknown codes do nothing.
     void RunCommand(std::int32_t code, std::int32_t argument);

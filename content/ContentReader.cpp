@@ -26,38 +26,17 @@ namespace content {
 
 namespace {
 
-// True when `name` is a ".." path component: the whole text between separators ('/' or '\').
-bool isParentComponent(const char* begin, const char* end) {
-    return end - begin == 2 && begin[0] == '.' && begin[1] == '.';
-}
-
-// Why a song's file name would not stay inside the folder "music"; null when it does. The path
-// opened is "music\<name>" and both separators count on this platform. An empty name stays: it
-// names no file, so the song keeps channel 0 and plays nothing, as any song that does not load.
-const char* fileNameProblem(const char* name) {
-    if (name[0] == '/' || name[0] == '\\')
-        return "is absolute";
-    const char* component = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == '\0') {
-            if (isParentComponent(component, p))
-                return "has a \"..\" component";
-            if (*p == '\0')
-                return nullptr;
-            component = p + 1;
-        }
-    }
-}
-
-// Reads one song record and adds it to the player. False when the reader failed.
-bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t index) {
+// Reads one song record and adds it to the player, its file in `musicFolder`. False when the
+// reader failed.
+bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t index,
+              const char* musicFolder) {
     char* fileName = reader.readCString("file name");
     char* title = reader.readCString("title");
     const bool isStream = reader.readFlag("isStream");
     // A stream's record has no loader flags; the player passes 0.
     const std::int32_t moduleFlags = isStream ? 0 : reader.readInt32("module flags");
     if (!reader.failed()) {
-        if (const char* problem = fileNameProblem(fileName))
+        if (const char* problem = songFileNameProblem(fileName))
             reader.fail("the file name \"%s\" of song %d (\"%s\") %s; song files must stay inside the folder "
                         "\"music\"",
                         fileName, index, title, problem);
@@ -69,7 +48,7 @@ bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t
     }
 
     const std::uint32_t before = player.songCount();
-    player.AddSong(fileName, title, moduleFlags, isStream);
+    player.AddSong(fileName, title, moduleFlags, isStream, musicFolder);
     const audio::Song* song = player.songCount() > before ? player.songAt(before) : nullptr;
     if (!song)
         reader.fail("there is not enough memory for song %d (\"%s\")", index, title);
@@ -115,7 +94,7 @@ bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& set
     return true;
 }
 
-bool ReadSongs(effects::RecordReader& reader, audio::Player& player) {
+bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char* musicFolder) {
     reader.setPlace("song list");
     const std::int32_t count = reader.readInt32("song count");
     for (std::int32_t i = 0; i < count && !reader.failed(); ++i) {
@@ -127,7 +106,7 @@ bool ReadSongs(effects::RecordReader& reader, audio::Player& player) {
                         audio::kMaxSongs);
             break;
         }
-        if (!readSong(reader, player, i))
+        if (!readSong(reader, player, i, musicFolder))
             break;
     }
     return !reader.failed();

@@ -9,6 +9,7 @@
 // decode, a song file that does not load) are reported as warnings on standard error, naming
 // the texture or song, and loading goes on as the design says.
 
+#include "content/musicFolder.h"
 #include "effects/RecordReader.h"
 
 #include <cstdint>
@@ -50,11 +51,11 @@ struct DisplaySettingsRead {
 // failed (the title is then freed and null).
 bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& settings);
 
-// The song count and records; each song is added to the player. A file name that would leave
-// the folder "music" (absolute, or with a ".." component, '/' and '\' both separating) is an
-// error. A song whose file does not load (an empty name among them) is kept, with a warning.
-// False when the reader failed.
-bool ReadSongs(effects::RecordReader& reader, audio::Player& player);
+// The song count and records; each song is added to the player, its file looked for in
+// `musicFolder` ("music": beside the archive, for the player, which runs there). A file name that
+// would leave the folder (songFileNameProblem) is an error. A song whose file does not load (an
+// empty name among them) is kept, with a warning. False when the reader failed.
+bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char* musicFolder = kMusicFolder);
 
 // The texture count and names; each is loaded into the cache. False when the reader failed.
 bool LoadTextureList(effects::TextureCache& cache, vfs::ZipArchive& archive, effects::RecordReader& reader);

@@ -3,9 +3,10 @@
 // writes, the display settings, the audio engine and the player with its songs and signals.
 // DiskApp (app/) derives from it; effects reach it through their layer's scene's owner.
 //
-// Threads: the main thread writes the pointer fields, the render thread reads them once per use
-// and writes the display fields during a display-mode toggle. Relaxed atomics: no field orders
-// another.
+// Threads: the render thread writes the pointer fields when it applies the input the window
+// procedure posted (at the top of each frame) and reads them once per use; it writes the display
+// fields during a display-mode toggle, which the main thread reads. Relaxed atomics: no field
+// orders another.
 
 #include "audio/Player.h"
 #include "host/audio/Engine.h"

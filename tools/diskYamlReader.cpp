@@ -1,6 +1,7 @@
 #include "tools/diskYamlReader.h"
 
 #include "content/ConfigurationReader.h"
+#include "content/musicFolder.h"
 #include "host/gfx/images.h"
 #include "tools/effectFields.h"
 #include "tools/entryNames.h"
@@ -60,21 +61,6 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const fs::path& path) {
 bool decodes(const std::vector<std::uint8_t>& bytes) {
     host::gfx::Image image;
     return !bytes.empty() && host::gfx::decodeImage(bytes.data(), bytes.size(), image);
-}
-
-// Why a song's file name would not stay inside the folder "music", as the player refuses it; null
-// when it does (an empty name stays: the song plays nothing).
-const char* songNameProblem(const std::string& name) {
-    if (name.front() == '/' || name.front() == '\\')
-        return "is absolute";
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    if (path == ".." || path.starts_with("../") || path.ends_with("/..") ||
-        path.find("/../") != std::string::npos)
-        return "has a \"..\" component";
-    return nullptr;
 }
 
 class DiskYamlReader {
@@ -598,7 +584,8 @@ class DiskYamlReader {
             error(node, "a song needs its 'file': the file's name inside the folder music");
             return;
         }
-        if (const char* problem = songNameProblem(song.fileName)) {
+        // The player's own rule: a disk the build passes never fails to load for a song's name.
+        if (const char* problem = content::songFileNameProblem(song.fileName.c_str())) {
             error(*fileNode, "file " + inQuotes(song.fileName) + " " + problem +
                                  "; the player takes song files from inside the folder music only");
             return;

@@ -3,7 +3,7 @@
 
 #include "tools/commands.h"
 #include "tools/messages.h"
-#include "vfs/BufferedChannel.h"
+#include "vfs/librarySetup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -69,13 +69,6 @@ int help(Arguments arguments) {
     return 0;
 }
 
-// The library's channels as the player sets them up: ZIP headers are read a few bytes at a time.
-void setUpChannels() {
-    vfs::channelSettings().factory = vfs::makeBufferedChannel;
-    vfs::channelSettings().readBufferBytes = 32768;
-    vfs::channelSettings().writeBufferBytes = 32768;
-}
-
 } // namespace
 
 int run(int argc, char** argv) {
@@ -98,8 +91,10 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "usage: mdtool %s %s\n", command->name, command->arguments);
         return 1;
     }
-    setUpChannels();
-    return command->run(arguments);
+    vfs::startLibrary(); // as the player sets the library up
+    const int exitCode = command->run(arguments);
+    vfs::stopLibrary();
+    return exitCode;
 }
 
 } // namespace tools

@@ -119,6 +119,47 @@ TEST_F(Previews, DrawSequencesAtTheDisksOwnSizeByDefault) {
     EXPECT_EQ(shot.seconds, (std::vector<double>{0.25, 0.5, 0.75}));
 }
 
+// Songs are found beside each disk's archive, not in the working directory, which a preview leaves
+// alone: two disks previewed one after the other from elsewhere each play their own song.
+TEST_F(Previews, FindEachDisksSongsBesideItsArchiveWhateverTheWorkingDirectory) {
+    DiskFolder other("other");
+    content::DiskDescription disk;
+    disk.songs = {{.fileName = "one.mod", .title = "One", .isStream = false, .moduleFlags = 0}};
+    disk.textures = {"blue.png"};
+    disk.scenes = {sceneOf(0, 0, 0, Area::Right), content::SceneRecord{}, sceneOf(0, 0, 441000, Area::Left)};
+    other.writeDisk(disk, {{"blue.png", solidPng(4, 4, kBlue)}});
+    testmedia::ProTrackerSong song;
+    song.rows = 64;
+    song.speed = 6;
+    ASSERT_TRUE(testmedia::writeProTrackerModule(other.path("music/one.mod"), song));
+
+    DiskFolder elsewhere("elsewhere"); // a working directory with a "music" folder of its own, empty
+    const std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(::chdir(elsewhere.dir().c_str()), 0);
+    using Pixels = std::pair<std::uint32_t, std::uint32_t>;
+    EXPECT_EQ(at(1.0), Pixels(kRed, kBlack)) << "the first disk's song plays: its intro has ended";
+
+    std::string error;
+    std::uint32_t left = 0;
+    std::string workingDirectory;
+    app::PreviewOptions options;
+    options.seconds = 1.0;
+    options.width = 32;
+    options.height = 18;
+    EXPECT_TRUE(app::renderPreview(
+        other.archivePath(), options,
+        [&](const app::PreviewFrame& frame, std::string&) {
+            left = frame.pixels[(frame.height / 2) * frame.width + frame.width / 4] & 0xFFFFFF;
+            workingDirectory = std::filesystem::current_path().string();
+            return true;
+        },
+        error))
+        << error;
+    EXPECT_EQ(left, kBlue) << "the second disk's song plays";
+    EXPECT_EQ(workingDirectory, elsewhere.dir()) << "the preview leaves the working directory alone";
+    EXPECT_EQ(::chdir(before.c_str()), 0);
+}
+
 TEST_F(Previews, SayWhatCannotBePreviewed) {
     Shot shot;
     std::string error;

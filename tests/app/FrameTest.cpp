@@ -73,7 +73,7 @@ TEST_F(Frames, PlaysTheSongsOneAfterAnotherWithTheirScenes) {
 
     ASSERT_TRUE(app.audioEngine.advance(11025 + 100));
     app.DrawFrame();
-    EXPECT_EQ(app.sceneState, app::kMainPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kMainPhase);
     EXPECT_EQ(centrePixel(), kRed) << "song 0's scene follows the intro";
 
     // Song 0 ends: the next frame moves on to song 1, the one after shows its scene.

@@ -86,13 +86,13 @@ TEST_F(SceneTiming, TheIntroLastsUpToAndIncludingItsLength) {
     EXPECT_EQ(introEffect->lastElapsed, 0);
     EXPECT_EQ(introEffect->lastGlobal, -5);
     app.DrawScenes(10 * kSecond);
-    EXPECT_EQ(app.sceneState, app::kIntroPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kIntroPhase);
     EXPECT_EQ(introEffect->lastElapsed, 10 * kSecond);
     EXPECT_EQ(introEffect->lastRemaining, 0);
     EXPECT_EQ(songEffect->draws, 0);
 
     app.DrawScenes(10 * kSecond + 1);
-    EXPECT_EQ(app.sceneState, app::kMainPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kMainPhase);
     EXPECT_EQ(introEffect->draws, 2) << "the intro is not drawn once the main phase began";
     EXPECT_EQ(songEffect->draws, 1);
     EXPECT_EQ(songEffect->lastElapsed, 1);
@@ -128,7 +128,7 @@ TEST_F(SceneTiming, TheMainScreenKeepsMovingPastThirteenAndAHalfHours) {
     RecordingEffect* mainEffect = addLayer(addScene(), {{0, kLength}});
     addSongs(1);
     app.DrawScenes(1); // the intro ends at this clock reading
-    ASSERT_EQ(app.sceneState, app::kMainPhase);
+    ASSERT_EQ(app.timeline().sceneState(), app::kMainPhase);
     const std::int64_t introEnd = fakeMilliseconds.load();
 
     struct Step {
@@ -185,7 +185,7 @@ TEST_F(SceneTiming, ASceneOfLengthZeroIsNotWrappedAndNegativeTimesClampToZero) {
     addSongs(1);
 
     app.DrawScenes(1);
-    EXPECT_EQ(app.sceneState, app::kMainPhase);
+    EXPECT_EQ(app.timeline().sceneState(), app::kMainPhase);
     EXPECT_EQ(mainEffect->draws, 1);
     EXPECT_EQ(songEffect->lastElapsed, 101); // t = 1 % 100
     fakeMilliseconds += 1000;
@@ -199,13 +199,13 @@ TEST_F(SceneTiming, AnAspectChangeRescalesEveryEffectOnce) {
     RecordingEffect* mainEffect = addLayer(addScene(), {{0, 1}});
     const int rebuildsBefore = introEffect->rebuilds;
 
-    app.previousAspect = 1.778f;
+    ASSERT_FLOAT_EQ(app.previousAspect(), 1.778f); // the effects were laid out for 1.778
     app.aspect = 1.333f;
     app.ApplyAspectChange();
     EXPECT_EQ(introEffect->rebuilds, rebuildsBefore + 1);
     EXPECT_EQ(mainEffect->rebuilds, rebuildsBefore + 1);
     EXPECT_FLOAT_EQ(introEffect->height(), 2.0f / (1.778f / 1.333f));
-    EXPECT_FLOAT_EQ(app.previousAspect, 1.333f);
+    EXPECT_FLOAT_EQ(app.previousAspect(), 1.333f);
 
     app.ApplyAspectChange(); // unchanged aspect: nothing to do
     EXPECT_EQ(introEffect->rebuilds, rebuildsBefore + 1);

@@ -1,5 +1,6 @@
 // The window procedure turns messages into DiskApp's fields: the pointer, the button, toggle and
-// quit requests. Driven with SendMessageW on a real window of the class the player registers.
+// quit requests. Driven with SendMessageW on a real window of the class the player registers; the
+// events it posts are applied as the render thread applies them at the top of a frame.
 
 #include "app/DiskApp.h"
 #include "app/displayGeometry.h"
@@ -38,34 +39,47 @@ class WindowProcTest : public ::testing::Test {
         }
     }
 
+    // Whether the messages sent since the last call asked for a display-mode toggle (the events
+    // posted are taken from the queue).
+    bool toggleAsked() {
+        bool asked = false;
+        disk.input().drain(
+            [&](const app::InputEvent& event) { asked |= event.kind == app::InputKind::Toggle; });
+        return asked;
+    }
+
     app::DiskApp disk{nullptr};
     HWND window = nullptr;
 };
 
 TEST_F(WindowProcTest, MouseMessagesSetThePointerInDeviceCoordinates) {
-    disk.desktopRect = {0, 0, 1920, 1080};
+    // An off-screen back buffer of 1920 x 1080 pixels stands in for the desktop.
+    ASSERT_TRUE(disk.CreateOffscreenDevice({1920, 1080})) << disk.loadError();
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(426, 240));
+    disk.ApplyInput();
     EXPECT_FLOAT_EQ(disk.mouseX, 426.0f / 853.0f * 2.0f - 1.0f);
     EXPECT_FLOAT_EQ(disk.mouseY, 0.0f);
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(426, 240));
+    disk.ApplyInput();
     EXPECT_TRUE(disk.mouseDown);
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(426, 240));
+    disk.ApplyInput();
     EXPECT_FALSE(disk.mouseDown);
 
     disk.windowed = false; // covering the desktop: the desktop's size counts
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(1920, 0));
+    disk.ApplyInput();
     EXPECT_FLOAT_EQ(disk.mouseX, 1.0f);
     EXPECT_FLOAT_EQ(disk.mouseY, 1.0f);
 }
 
 TEST_F(WindowProcTest, MaximizingRequestsTheToggleAndOtherSizesDoNot) {
     SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(853, 480));
-    EXPECT_FALSE(disk.toggleRequested);
+    EXPECT_FALSE(toggleAsked());
     SendMessageW(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1920, 1080));
-    EXPECT_TRUE(disk.toggleRequested);
-    disk.toggleRequested = false;
+    EXPECT_TRUE(toggleAsked());
     SendMessageW(window, WM_SIZE, SIZE_MAXSHOW, 0);
-    EXPECT_TRUE(disk.toggleRequested);
+    EXPECT_TRUE(toggleAsked());
 }
 
 TEST_F(WindowProcTest, ReturnWithoutAltAndOtherKeysDoNothing) {
@@ -73,13 +87,15 @@ TEST_F(WindowProcTest, ReturnWithoutAltAndOtherKeysDoNothing) {
     SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
     SendMessageW(window, WM_KEYDOWN, VK_F4, 0);
     SendMessageW(window, WM_KEYDOWN, 'A', 0);
-    EXPECT_FALSE(disk.toggleRequested);
-    EXPECT_FALSE(disk.quitting);
+    disk.ApplyInput();
+    EXPECT_FALSE(disk.toggleRequested());
+    EXPECT_FALSE(disk.quitting());
 }
 
 TEST_F(WindowProcTest, EscapeQuitsWithExitCodeZero) {
     EXPECT_EQ(SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0), 0);
-    EXPECT_TRUE(disk.quitting);
+    disk.ApplyInput();
+    EXPECT_TRUE(disk.quitting());
     MSG message;
     bool quitPosted = false;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))

@@ -2,6 +2,8 @@
 
 #include "diskTestSupport.h"
 
+#include "content/musicFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -117,6 +119,22 @@ TEST_F(YamlErrorListTest, ReportsEveryFaultOfOneFile) {
     EXPECT_NE(built.err.find("disk.yaml:2:36: windowHeight"), std::string::npos) << built.err;
     EXPECT_NE(built.err.find("disk.yaml:3:8: songs must be a list"), std::string::npos) << built.err;
     EXPECT_NE(built.err.find("3 errors in disk.yaml"), std::string::npos) << built.err;
+}
+
+// The build refuses each song name the player's loader refuses, for the same reason.
+TEST_F(YamlErrorListTest, RefusesEverySongNameThePlayerRefuses) {
+    write("music/a.mod", tooltest::moduleSong());
+    for (const char* name :
+         {"/a.mod", "\\a.mod", "..", "../a.mod", "..\\a.mod", "x/../../a.mod", "x\\..\\a.mod", "music/.."}) {
+        const char* problem = content::songFileNameProblem(name);
+        ASSERT_NE(problem, nullptr) << name;
+        write("disk.yaml", std::string("songs:\n  - {file: '") + name + "'}\n");
+        const Result built = build("disk.yaml", "out/disk");
+        EXPECT_EQ(built.exitCode, 1) << name;
+        EXPECT_NE(built.err.find("disk.yaml:2:12: file '" + std::string(name) + "' " + problem),
+                  std::string::npos)
+            << built.err;
+    }
 }
 
 } // namespace
