@@ -74,8 +74,7 @@ Visualizer::~Visualizer() {
 
 void Visualizer::ReleaseDeviceObjects() {
     if (vertexBuffer_) {
-        vertexBuffer_->Release();
-        vertexBuffer_ = nullptr;
+        vertexBuffer_.reset();
         vertexBufferBytes_ = 0;
     }
 }
@@ -263,7 +262,7 @@ bool Visualizer::createVertexBuffer(std::uint64_t bytes) {
     if (!device_ || bytes == 0 || bytes > std::numeric_limits<UINT>::max())
         return false;
     if (FAILED(device_->CreateVertexBuffer(UINT(bytes), D3DUSAGE_WRITEONLY, kColourFvf, D3DPOOL_MANAGED,
-                                           &vertexBuffer_)))
+                                           vertexBuffer_.put())))
         return false;
     vertexBufferBytes_ = std::uint32_t(bytes);
     return true;
@@ -287,7 +286,7 @@ void Visualizer::drawMesh(const ColourVertex* mesh, std::uint32_t vertexCount) c
     device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device_->SetTexture(0, nullptr);
-    device_->SetStreamSource(0, vertexBuffer_, 0, sizeof(ColourVertex));
+    device_->SetStreamSource(0, vertexBuffer_.get(), 0, sizeof(ColourVertex));
     device_->SetFVF(kColourFvf);
     device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount / 3);
 }

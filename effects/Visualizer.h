@@ -12,6 +12,7 @@
 
 #include "effects/Effect.h"
 #include "host/audio/constants.h"
+#include "platform/ReleasePtr.h"
 
 #include <cstdint>
 
@@ -104,7 +105,7 @@ class Visualizer : public Effect {
     float scale_ = 1.0f;
     std::uint8_t linear_ = 0;
     float ceiling_ = 1.0f;
-    host::gfx::VertexBuffer* vertexBuffer_ = nullptr;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
 
   private:
     // Bars and beat flags of spectrum_; with playback stopped all bars are 0.
