@@ -130,7 +130,8 @@ void VerticalScrollerEffect::composeText(std::int64_t scrolled, std::uint8_t* ta
     const std::int64_t rectTop = height - scrolled;
     if (!prerendered_) {
         std::memset(textBits_, 0, rowBytes * std::size_t(height));
-        canvas_->draw(wideText_.get(), textRect(rectTop), UINT(format_) | host::text::DT_NOPREFIX, textColourRef());
+        canvas_->draw(wideText_.get(), textRect(rectTop), UINT(format_) | host::text::DT_NOPREFIX,
+                      textColourRef());
     }
     // Panel row y (from the top) shows block row y − blockTop; both are stored bottom row first,
     // so stored panel row r shows stored block row r + shift.
@@ -233,7 +234,8 @@ void VerticalScrollerEffect::Rebuild() {
 
     if (!createTextTextures(device_, pixelWidth_, pixelHeight_, texture_.put(), stagingTexture_.put()))
         return;
-    canvas_.reset(new (std::nothrow) TextCanvas({wideFontName_.get(), fontHeight_, bold_, italic_, underline_, strikeOut_}));
+    canvas_.reset(new (std::nothrow)
+                      TextCanvas({wideFontName_.get(), fontHeight_, bold_, italic_, underline_, strikeOut_}));
     if (!canvas_ || !canvas_->ready()) {
         canvas_.reset();
         return;
