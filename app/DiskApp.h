@@ -10,10 +10,13 @@
 #include "effects/DiskState.h"
 #include "host/gfx/d3dTypes.h"
 #include "host/window/win32Types.h"
-#include "platform/PtrArray.h"
+#include "platform/BlockPtr.h"
+#include "platform/OwningPtrArray.h"
+#include "platform/ReleasePtr.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 namespace host::gfx {
@@ -64,8 +67,8 @@ class DiskApp : public effects::DiskState {
     // touchpad sends both at once. The release then waits (at most 100 ms) for that frame.
     void PressMouseButton();
     void ReleaseMouseButton();
-    // Destroys scenes, songs, textures, device and Direct3D object, frees the audio output and
-    // destroys the window.
+    // Destroys scenes, songs, textures, device and Direct3D object (in that order), frees the audio
+    // output and destroys the window.
     // Run ends with it; after a failed LoadContent the entry point calls it. Idempotent.
     void TearDown();
 
@@ -94,10 +97,10 @@ class DiskApp : public effects::DiskState {
 
     // ---- Fields (the design's, in its order) ----------------------------------------------------
     host::window::HINSTANCE instance;
-    host::gfx::Direct3D* direct3d = nullptr;
+    platform::ReleasePtr<host::gfx::Direct3D> direct3d;
     host::gfx::D3DPRESENT_PARAMETERS presentParams{};
-    host::gfx::Device* device = nullptr;
-    platform::PtrArray scenes; // owned effects::Scene objects; 0 intro, 1 main, 2 + k song k
+    platform::ReleasePtr<host::gfx::Device> device;
+    platform::OwningPtrArray<effects::Scene> scenes; // 0 intro, 1 main, 2 + k song k
     std::int32_t sceneState = kIntroPhase;  // render thread only
     std::int32_t songPosition = 0;          // render thread only
     float previousAspect = effects::kDefaultAspect;
@@ -109,9 +112,9 @@ class DiskApp : public effects::DiskState {
     std::atomic<bool> toggleRequested{false};
     std::atomic<std::uint32_t> framesDrawn{0}; // counted by the render thread after each frame
     host::window::RECT desktopRect{};
-    char* title = nullptr; // allocator block (tag 0x30)
+    platform::BlockPtr<char> title; // tag 0x30
     bool allowModeToggle = false;
-    effects::TextureCache* textureCache = nullptr;
+    std::unique_ptr<effects::TextureCache> textureCache;
 
   private:
     void startRenderThread();

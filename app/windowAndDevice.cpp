@@ -77,7 +77,7 @@ bool DiskApp::CreateWindowAndDevice() {
     RegisterClassExW(&windowClass);
 
     // The title, with the hint when the display mode can be toggled, in UTF-16.
-    const char* bareTitle = title ? title : "";
+    const char* bareTitle = title ? title.get() : "";
     const std::uint32_t titleLength = std::uint32_t(std::strlen(bareTitle));
     const std::uint32_t narrowBytes = allowModeToggle ? titleLength + 40 : titleLength + 1;
     char* narrowTitle = static_cast<char*>(platform::memAlloc(narrowBytes, 0x30));
@@ -105,7 +105,7 @@ bool DiskApp::CreateWindowAndDevice() {
         toggleRequested.store(true, std::memory_order_relaxed);
     }
 
-    direct3d = window ? gfx::direct3DCreate9(gfx::D3D_SDK_VERSION) : nullptr;
+    direct3d.reset(window ? gfx::direct3DCreate9(gfx::D3D_SDK_VERSION) : nullptr);
     if (!direct3d) {
         showFatalError(window, "Failed to create Direct3D Object");
         return false;
@@ -124,15 +124,15 @@ bool DiskApp::CreateWindowAndDevice() {
     const gfx::HRESULT created =
         direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, sdlWindow(window),
                                gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
-                               &presentParams, &device);
+                               &presentParams, device.put());
     if (gfx::FAILED(created) || !device) {
-        device = nullptr;
+        device.reset();
         showFatalError(window, "Failed to create Direct3D Device");
         return false;
     }
 
     applyDeviceStates(*device);
-    textureCache = new effects::TextureCache(device);
+    textureCache.reset(new effects::TextureCache(device.get()));
     (void)audioEngine.init(host::audio::kDefaultDevice, host::audio::kOutputRate, 0, window);
     return true;
 }
@@ -140,7 +140,7 @@ bool DiskApp::CreateWindowAndDevice() {
 bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
     windowedAspect = aspect.load(std::memory_order_relaxed);
     desktopRect = {0, 0, LONG(display.width), LONG(display.height)};
-    direct3d = gfx::direct3DCreateOffscreen();
+    direct3d.reset(gfx::direct3DCreateOffscreen());
     if (!direct3d) {
         platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D object (EGL has no surfaceless platform).");
         return false;
@@ -153,17 +153,18 @@ bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
     presentParams.SwapEffect = gfx::D3DSWAPEFFECT_FLIP;
     presentParams.Windowed = 1;
     presentParams.PresentationInterval = gfx::D3DPRESENT_INTERVAL_ONE;
-    if (gfx::FAILED(direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr,
-                                           gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
-                                           &presentParams, &device)) ||
+    if (gfx::FAILED(
+            direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr,
+                                   gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
+                                   &presentParams, device.put())) ||
         !device) {
-        device = nullptr;
+        device.reset();
         platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D device of %u x %u pixels.",
                              display.width, display.height);
         return false;
     }
     applyDeviceStates(*device);
-    textureCache = new effects::TextureCache(device);
+    textureCache.reset(new effects::TextureCache(device.get()));
     if (audioEngine.output() == host::audio::Output::None)
         (void)audioEngine.init(host::audio::kDefaultDevice, host::audio::kOutputRate, 0, nullptr);
     return true;

@@ -31,6 +31,7 @@ template <typename T> class ReleasePtr {
 
     [[nodiscard]] T* get() const { return object_; }
     T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
     // Releases the reference held, then adopts `object` (null: holds nothing). The old reference
