@@ -18,7 +18,7 @@ using namespace host::window;
 DiskApp::DiskApp(HINSTANCE instance) {
     vfs::startLibrary();
     this->instance = instance;
-    title = platform::memCopyString("vrem");
+    title.reset(platform::memCopyString("vrem"));
     // desktopRect is read when the window is made (CreateWindowAndDevice): asking for the desktop
     // starts the video driver, which an off-screen disk (previews, mdtool render) must not need.
 }
@@ -27,8 +27,7 @@ DiskApp::~DiskApp() {
     running.store(0, std::memory_order_relaxed);
     joinRenderThread();
     TearDown();
-    platform::memFree(title);
-    title = nullptr;
+    title.reset();
     vfs::stopLibrary();
 }
 
@@ -68,20 +67,14 @@ void DiskApp::TearDown() {
     // Device objects are released on this thread: the context comes back from the render thread.
     if (device)
         (void)device->makeCurrent();
-    for (std::uint32_t i = 0; i < scenes.count(); ++i)
-        delete scenes.get<effects::Scene>(i);
+    // Each owner is emptied here rather than left to the fields' destruction: the order matters
+    // (the effects release their device objects before the device goes, the device before the
+    // Direct3D object) and the window and the audio output come after them.
     scenes.clear();
     player.FreeSongs();
-    delete textureCache;
-    textureCache = nullptr;
-    if (device) {
-        device->Release();
-        device = nullptr;
-    }
-    if (direct3d) {
-        direct3d->Release();
-        direct3d = nullptr;
-    }
+    textureCache.reset();
+    device.reset();
+    direct3d.reset();
     audioEngine.free();
     if (window) {
         // Detached first, so that its WM_DESTROY asks for no quit.

@@ -15,10 +15,13 @@
 #include "effects/DiskState.h"
 #include "host/gfx/d3dTypes.h"
 #include "host/window/win32Types.h"
-#include "platform/PtrArray.h"
+#include "platform/BlockPtr.h"
+#include "platform/OwningPtrArray.h"
+#include "platform/ReleasePtr.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -64,8 +67,8 @@ class DiskApp : public effects::DiskState {
     // Posts a quit (no frame that starts after it draws) and WM_QUIT with 0. The teardown joins
     // the render thread, so a frame being drawn finishes first.
     void RequestQuit();
-    // Destroys scenes, songs, textures, device and Direct3D object, frees the audio output and
-    // destroys the window.
+    // Destroys scenes, songs, textures, device and Direct3D object (in that order), frees the audio
+    // output and destroys the window.
     // Run ends with it; after a failed LoadContent the entry point calls it. Idempotent.
     void TearDown();
 
@@ -91,10 +94,10 @@ class DiskApp : public effects::DiskState {
     [[nodiscard]] bool quitting() const { return quitting_; }
 
     void RenderFrame();
-    // Steps 5 to 7 of a frame without the window checks: clear, draw the scenes of the moment,
+    // The drawing part of a frame, without the window checks: clear, draw the scenes of the moment,
     // present. Used by RenderFrame and by off-screen callers (tests, previews).
     void DrawFrame();
-    // Step 6: picks and draws the scenes for the song position in `frames`.
+    // Picks and draws the scenes for the song position in `frames`.
     void DrawScenes(std::int32_t frames);
 
     // The scene phase, song position and main screen's clock of the frames drawn.
@@ -109,11 +112,11 @@ class DiskApp : public effects::DiskState {
     // ---- Fields others reach (the design's, in its order) ---------------------------------------
     // The device and the scenes and textures drawn with it: tests and benchmarks build and draw
     // frames with them.
-    host::gfx::Device* device = nullptr;
-    platform::PtrArray scenes; // owned effects::Scene objects; 0 intro, 1 main, 2 + k song k
+    platform::ReleasePtr<host::gfx::Device> device;
+    platform::OwningPtrArray<effects::Scene> scenes; // 0 intro, 1 main, 2 + k song k
     // A display setting of the content, as windowed, aspect and windowHeight are.
     bool allowModeToggle = false;
-    effects::TextureCache* textureCache = nullptr;
+    std::unique_ptr<effects::TextureCache> textureCache;
 
   private:
     // The window procedure and the render thread's body are the application's own.
@@ -126,14 +129,14 @@ class DiskApp : public effects::DiskState {
 
     // The design's fields keep their names; one with an accessor ends in '_'.
     host::window::HINSTANCE instance;
-    host::gfx::Direct3D* direct3d = nullptr;
+    platform::ReleasePtr<host::gfx::Direct3D> direct3d;
     host::gfx::D3DPRESENT_PARAMETERS presentParams{};
     float previousAspect_ = effects::kDefaultAspect;
     float windowedAspect = effects::kDefaultAspect;
     host::window::HWND window = nullptr;
     std::atomic<std::int32_t> running{1};
     host::window::RECT desktopRect{};
-    char* title = nullptr; // allocator block (tag 0x30)
+    platform::BlockPtr<char> title; // tag 0x30
 
     std::thread renderThread_;
     InputQueue input_;

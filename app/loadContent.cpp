@@ -98,8 +98,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
         content::DisplaySettingsRead settings;
         if (!content::ReadDisplaySettings(reader, settings))
             break;
-        platform::memFree(title);
-        title = settings.title;
+        title.reset(settings.title);
         if (!std::isfinite(settings.aspect) || settings.aspect <= 0.0f || settings.windowHeight <= 0 ||
             float(settings.windowHeight) > kLargestWindowPixels ||
             float(settings.windowHeight) * settings.aspect > kLargestWindowPixels ||
@@ -126,7 +125,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
             break;
         if (!content::LoadTextureList(*textureCache, archive, reader))
             break;
-        if (!content::ReadScenes(reader, *this, device, *textureCache, archive, scenes))
+        if (!content::ReadScenes(reader, *this, device.get(), *textureCache, archive, scenes))
             break;
         loaded = true;
     } while (false);

@@ -93,7 +93,7 @@ bool DiskApp::CreateWindowAndDevice() {
     RegisterClassExW(&windowClass);
 
     // The title, with the hint when the display mode can be toggled, in UTF-16.
-    const char* bareTitle = title ? title : "";
+    const char* bareTitle = title ? title.get() : "";
     const std::uint32_t titleLength = std::uint32_t(std::strlen(bareTitle));
     const std::uint32_t narrowBytes = allowModeToggle ? titleLength + 40 : titleLength + 1;
     char* narrowTitle = static_cast<char*>(platform::memAlloc(narrowBytes, 0x30));
@@ -121,7 +121,7 @@ bool DiskApp::CreateWindowAndDevice() {
         (void)input_.postToggle(); // the queue is empty before the render thread starts
     }
 
-    direct3d = window ? gfx::direct3DCreate9(gfx::D3D_SDK_VERSION) : nullptr;
+    direct3d.reset(window ? gfx::direct3DCreate9(gfx::D3D_SDK_VERSION) : nullptr);
     if (!direct3d) {
         showFatalError(window, "Failed to create Direct3D Object");
         return false;
@@ -130,15 +130,15 @@ bool DiskApp::CreateWindowAndDevice() {
     presentParams = presentParametersFor(desktopRect);
     const gfx::HRESULT created = direct3d->CreateDevice(
         gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, window,
-        gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED, &presentParams, &device);
+        gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED, &presentParams, device.put());
     if (gfx::FAILED(created) || !device) {
-        device = nullptr;
+        device.reset();
         showFatalError(window, "Failed to create Direct3D Device");
         return false;
     }
 
     applyDeviceStates(*device);
-    textureCache = new effects::TextureCache(device);
+    textureCache.reset(new effects::TextureCache(device.get()));
     (void)audioEngine.init(host::audio::kDefaultDevice, host::audio::kOutputRate, 0, window);
     return true;
 }
@@ -146,7 +146,7 @@ bool DiskApp::CreateWindowAndDevice() {
 bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
     windowedAspect = aspect.load(std::memory_order_relaxed);
     desktopRect = {0, 0, LONG(display.width), LONG(display.height)};
-    direct3d = gfx::direct3DCreateOffscreen();
+    direct3d.reset(gfx::direct3DCreateOffscreen());
     if (!direct3d) {
         platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D object (EGL has no surfaceless platform).");
         return false;
@@ -154,15 +154,15 @@ bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
     presentParams = presentParametersFor(desktopRect);
     if (gfx::FAILED(direct3d->CreateDevice(gfx::D3DADAPTER_DEFAULT, gfx::D3DDEVTYPE_HAL, nullptr,
                                            gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING | gfx::D3DCREATE_MULTITHREADED,
-                                           &presentParams, &device)) ||
+                                           &presentParams, device.put())) ||
         !device) {
-        device = nullptr;
+        device.reset();
         platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D device of %u x %u pixels.",
                              display.width, display.height);
         return false;
     }
     applyDeviceStates(*device);
-    textureCache = new effects::TextureCache(device);
+    textureCache.reset(new effects::TextureCache(device.get()));
     if (audioEngine.output() == host::audio::Output::None)
         (void)audioEngine.init(host::audio::kDefaultDevice, host::audio::kOutputRate, 0, nullptr);
     return true;

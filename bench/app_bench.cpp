@@ -14,7 +14,7 @@
 #include "effects/Scene.h"
 #include "effects/TextureCache.h"
 #include "host/gfx/Device.h"
-#include "platform/PtrArray.h"
+#include "platform/OwningPtrArray.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
@@ -181,7 +181,7 @@ void BM_StartupDecodeTextures(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Loading loading;
-        auto* cache = new effects::TextureCache(disk->device);
+        auto* cache = new effects::TextureCache(disk->device.get());
         const bool opened = loading.open(startupDisk().path, *disk);
         state.ResumeTiming();
         if (!opened || !content::LoadTextureList(*cache, loading.archive, *loading.reader) ||
@@ -209,16 +209,14 @@ void BM_StartupBuildScenes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Loading loading;
-        effects::TextureCache scratch(disk->device);
+        effects::TextureCache scratch(disk->device.get());
         bool ready = loading.open(startupDisk().path, *disk) &&
                      content::LoadTextureList(scratch, loading.archive, *loading.reader);
-        platform::PtrArray scenes;
+        platform::OwningPtrArray<effects::Scene> scenes;
         state.ResumeTiming();
-        ready = ready && content::ReadScenes(*loading.reader, *disk, disk->device, *disk->textureCache,
+        ready = ready && content::ReadScenes(*loading.reader, *disk, disk->device.get(), *disk->textureCache,
                                              loading.archive, scenes);
         state.PauseTiming();
-        for (std::uint32_t i = 0; i < scenes.count(); ++i)
-            delete scenes.get<effects::Scene>(i);
         scenes.clear();
         disk->player.FreeSongs();
         state.ResumeTiming();

@@ -143,14 +143,14 @@ bool LoadTextureList(effects::TextureCache& cache, vfs::ZipArchive& archive, eff
 }
 
 bool ReadScenes(effects::RecordReader& reader, effects::DiskState& owner, host::gfx::Device* device,
-                effects::TextureCache& cache, vfs::ZipArchive& archive, platform::PtrArray& scenes) {
+                effects::TextureCache& cache, vfs::ZipArchive& archive,
+                platform::OwningPtrArray<effects::Scene>& scenes) {
     reader.setPlace("scene list");
     const std::int32_t sceneCount = reader.readInt32("scene count");
     for (std::int32_t s = 0; s < sceneCount && !reader.failed(); ++s) {
         reader.setPlace("scene %d", s);
         auto* scene = new effects::Scene(owner, device);
-        if (!scene || scenes.add(scene) < 0) {
-            delete scene;
+        if (!scene || scenes.add(scene) < 0) { // a scene the list cannot hold is destroyed by it
             reader.fail("there is not enough memory for the scene");
             break;
         }

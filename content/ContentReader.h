@@ -11,6 +11,7 @@
 
 #include "content/musicFolder.h"
 #include "effects/RecordReader.h"
+#include "platform/OwningPtrArray.h"
 
 #include <cstdint>
 
@@ -20,9 +21,6 @@ class Player;
 namespace host::gfx {
 class Device;
 }
-namespace platform {
-class PtrArray;
-}
 namespace vfs {
 class ZipArchive;
 }
@@ -30,6 +28,7 @@ class ZipArchive;
 namespace effects {
 class Effect;
 class Layer;
+class Scene;
 class TextureCache;
 struct DiskState;
 } // namespace effects
@@ -61,10 +60,11 @@ bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char*
 bool LoadTextureList(effects::TextureCache& cache, vfs::ZipArchive& archive, effects::RecordReader& reader);
 
 // The scene count and records: each scene is created (owner, device) and appended to `scenes`
-// (owned effects::Scene objects) before its layers are read. False when the reader failed; what
-// was built so far stays in `scenes` for the caller to destroy.
+// before its layers are read. False when the reader failed; what was built so far stays in
+// `scenes`, which destroys it.
 bool ReadScenes(effects::RecordReader& reader, effects::DiskState& owner, host::gfx::Device* device,
-                effects::TextureCache& cache, vfs::ZipArchive& archive, platform::PtrArray& scenes);
+                effects::TextureCache& cache, vfs::ZipArchive& archive,
+                platform::OwningPtrArray<effects::Scene>& scenes);
 
 // One layer record: the intervals, then the effects, each created with CreateEffect and filled by
 // its Load. False when the reader failed.

@@ -19,11 +19,10 @@ AnimationEffect::AnimationEffect(host::gfx::Device* device, Layer* layer)
 AnimationEffect::~AnimationEffect() {
     // Normally released by the layer's teardown already; this covers an effect destroyed alone.
     AnimationEffect::ReleaseDeviceObjects();
-    platform::memFree(listName_);
 }
 
 host::gfx::Texture* AnimationEffect::frameAt(std::uint32_t index) const {
-    return index < frames_.count() ? frames_.get<host::gfx::Texture>(index) : nullptr;
+    return index < frames_.count() ? frames_.get(index) : nullptr;
 }
 
 std::uint32_t AnimationEffect::frameIndexAt(std::int32_t elapsed) const {
@@ -42,21 +41,17 @@ void AnimationEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::in
         return;
     QuadVertex vertices[4];
     writeQuad(vertices, fadeColour(elapsed, remaining), 0.0f, 0.0f, 1.0f, 1.0f);
-    drawQuad(vertexBuffer_, frameAt(frameIndexAt(elapsed)), vertices, QuadAlpha::Vertex);
+    drawQuad(vertexBuffer_.get(), frameAt(frameIndexAt(elapsed)), vertices, QuadAlpha::Vertex);
 }
 
 void AnimationEffect::ReleaseDeviceObjects() {
     releaseFrames();
-    if (vertexBuffer_) {
-        vertexBuffer_->Release();
-        vertexBuffer_ = nullptr;
-    }
+    vertexBuffer_.reset();
 }
 
 void AnimationEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Effect::Load(cache, reader, archive);
-    platform::memFree(listName_);
-    listName_ = reader.readCString("frame list name");
+    listName_.reset(reader.readCString("frame list name"));
     frameDuration_ = reader.readInt32("frameDuration");
     LoadFrames(archive);
     Rebuild();
@@ -66,7 +61,7 @@ void AnimationEffect::LoadFrames(vfs::ZipArchive& archive) {
     releaseFrames();
     if (!listName_)
         return;
-    vfs::Stream* list = archive.openEntryAt(archive.findEntry(listName_));
+    vfs::Stream* list = archive.openEntryAt(archive.findEntry(listName_.get()));
     if (!list)
         return;
 
@@ -84,12 +79,11 @@ void AnimationEffect::LoadFrames(vfs::ZipArchive& archive) {
             std::fprintf(stderr,
                          "warning: frame list \"%s\" names more than %u frames; the animation shows the "
                          "first %u\n",
-                         listName_, kMaxAnimationFrames, kMaxAnimationFrames);
+                         listName_.get(), kMaxAnimationFrames, kMaxAnimationFrames);
             break;
         }
-        host::gfx::Texture* texture = loadFrame(archive, line);
-        if (texture && frames_.add(texture) < 0)
-            texture->Release();
+        if (host::gfx::Texture* texture = loadFrame(archive, line))
+            (void)frames_.add(texture); // released by the array when it cannot be held
     }
     vfs::finishStream(list);
 }
@@ -113,8 +107,6 @@ host::gfx::Texture* AnimationEffect::loadFrame(vfs::ZipArchive& archive, const c
 }
 
 void AnimationEffect::releaseFrames() {
-    for (std::uint32_t i = 0; i < frames_.count(); ++i)
-        frames_.get<host::gfx::Texture>(i)->Release();
     frames_.clear();
 }
 

@@ -4,7 +4,9 @@
 // durations have passed since the start of the layer's interval. Type code 3.
 
 #include "effects/Effect.h"
-#include "platform/PtrArray.h"
+#include "platform/BlockPtr.h"
+#include "platform/OwningPtrArray.h"
+#include "platform/ReleasePtr.h"
 
 namespace effects {
 
@@ -36,7 +38,7 @@ class AnimationEffect : public Effect {
     [[nodiscard]] host::gfx::Texture* frameAt(std::uint32_t index) const;
     // The index of the frame Draw shows at `elapsed`; 0 without frames.
     [[nodiscard]] std::uint32_t frameIndexAt(std::int32_t elapsed) const;
-    [[nodiscard]] const char* listName() const { return listName_; }
+    [[nodiscard]] const char* listName() const { return listName_.get(); }
     [[nodiscard]] std::int32_t frameDuration() const { return frameDuration_; }
 
   private:
@@ -45,9 +47,10 @@ class AnimationEffect : public Effect {
     // The texture of one entry, or null when it is absent, unreadable or does not decode.
     [[nodiscard]] host::gfx::Texture* loadFrame(vfs::ZipArchive& archive, const char* name) const;
 
-    platform::PtrArray frames_{32};                      // owned Texture references, list order
-    host::gfx::VertexBuffer* vertexBuffer_;              // owned
-    char* listName_ = nullptr;                           // owned (tag 0x30)
+    // Texture references in list order.
+    platform::OwningPtrArray<host::gfx::Texture, platform::ReleaseDisposal<host::gfx::Texture>> frames_{32};
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
+    platform::BlockPtr<char> listName_;                  // tag 0x30
     std::int32_t frameDuration_ = kDefaultFrameDuration; // sample frames per animation frame
 };
 

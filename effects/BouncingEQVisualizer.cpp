@@ -32,11 +32,6 @@ BouncingEQVisualizer::BouncingEQVisualizer(host::gfx::Device* device, Layer* lay
     BouncingEQVisualizer::Rebuild();
 }
 
-BouncingEQVisualizer::~BouncingEQVisualizer() {
-    platform::memFree(mesh_);
-    platform::memFree(peaks_);
-}
-
 void BouncingEQVisualizer::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Visualizer::Load(cache, reader, archive);
     decaySeconds_ = reader.readFloat("decaySeconds");
@@ -57,7 +52,7 @@ void BouncingEQVisualizer::writeBar(std::int32_t bar, float top, std::uint32_t t
         {left, bottom, 0.0f, bottomColour},  {right, top, 0.0f, topColour},
         {right, bottom, 0.0f, bottomColour}, {left, bottom, 0.0f, bottomColour},
     };
-    std::copy(vertices, vertices + kBarVertices, mesh_ + std::size_t(bar) * kBarVertices);
+    std::copy(vertices, vertices + kBarVertices, mesh_.get() + std::size_t(bar) * kBarVertices);
 }
 
 void BouncingEQVisualizer::Rebuild() {
@@ -111,7 +106,7 @@ void BouncingEQVisualizer::Draw(std::int32_t elapsed, std::int32_t remaining, st
             writeBar(i, y_ - (1.0f - peak) * height_, topColour, bottomColour);
         }
     }
-    drawMesh(mesh_, std::uint32_t(bars) * kBarVertices);
+    drawMesh(mesh_.get(), std::uint32_t(bars) * kBarVertices);
 }
 
 } // namespace effects

@@ -11,7 +11,6 @@ namespace effects {
 class BouncingEQVisualizer : public Visualizer {
   public:
     BouncingEQVisualizer(host::gfx::Device* device, Layer* layer);
-    ~BouncingEQVisualizer() override;
 
     // Analyses, sizes and colours the bars when an animation step is due, and draws them.
     void Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) override;
@@ -27,16 +26,16 @@ class BouncingEQVisualizer : public Visualizer {
     [[nodiscard]] std::uint32_t peakColour() const { return peakColour_; }
     [[nodiscard]] float gap() const { return gap_; }
     // The mesh: six vertices (two triangles) per bar; vertices 0, 1 and 3 are the top ones.
-    [[nodiscard]] const ColourVertex* mesh() const { return mesh_; }
+    [[nodiscard]] const ColourVertex* mesh() const { return mesh_.get(); }
     [[nodiscard]] std::int32_t meshBars() const { return meshBars_; }
 
   private:
     // Writes bar i's six vertices up to `top`, with `topColour` above and `bottomColour` below.
     void writeBar(std::int32_t bar, float top, std::uint32_t topColour, std::uint32_t bottomColour);
 
-    ColourVertex* mesh_ = nullptr;
+    platform::BlockPtr<ColourVertex> mesh_;
     std::int32_t meshBars_ = 0; // bars the mesh, the peaks and the vertex buffer hold
-    float* peaks_ = nullptr;
+    platform::BlockPtr<float> peaks_;
     std::int32_t lastStep_ = 0;
     float decaySeconds_ = 1.0f;
     std::uint32_t baseColour_ = 0xFFFFFFFF;

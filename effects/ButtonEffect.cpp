@@ -8,8 +8,8 @@
 namespace effects {
 
 ButtonEffect::ButtonEffect(host::gfx::Device* device, Layer* layer) : Effect(device, layer) {
-    for (host::gfx::VertexBuffer*& buffer : vertexBuffers_)
-        buffer = createQuadBuffer();
+    for (platform::ReleasePtr<host::gfx::VertexBuffer>& buffer : vertexBuffers_)
+        buffer.reset(createQuadBuffer());
 }
 
 ButtonEffect::~ButtonEffect() {
@@ -46,23 +46,19 @@ void ButtonEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int32
     QuadVertex vertices[4];
     writeQuad(vertices, fadeColour(elapsed, remaining), uStart_[look], vStart_[look],
               uStart_[look] + uSize_[look], vStart_[look] + vSize_[look]);
-    drawQuad(vertexBuffers_[look], textures_[look], vertices, QuadAlpha::Vertex);
+    drawQuad(vertexBuffers_[look].get(), textures_[look], vertices, QuadAlpha::Vertex);
 }
 
 void ButtonEffect::Rebuild() {
     // Opaque black: Draw writes the fade colour every frame.
     for (int look = 0; look < kLookCount; ++look)
-        fillQuadBuffer(vertexBuffers_[look], 0xFF000000u, uStart_[look], vStart_[look],
+        fillQuadBuffer(vertexBuffers_[look].get(), 0xFF000000u, uStart_[look], vStart_[look],
                        uStart_[look] + uSize_[look], vStart_[look] + vSize_[look]);
 }
 
 void ButtonEffect::ReleaseDeviceObjects() {
-    for (host::gfx::VertexBuffer*& buffer : vertexBuffers_) {
-        if (buffer) {
-            buffer->Release();
-            buffer = nullptr;
-        }
-    }
+    for (platform::ReleasePtr<host::gfx::VertexBuffer>& buffer : vertexBuffers_)
+        buffer.reset();
 }
 
 void ButtonEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {

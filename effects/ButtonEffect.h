@@ -4,6 +4,7 @@
 // render thread; the command runs once per press, however long the button is held. Type code 1.
 
 #include "effects/Effect.h"
+#include "platform/ReleasePtr.h"
 
 namespace effects {
 
@@ -35,7 +36,7 @@ class ButtonEffect : public Effect {
     [[nodiscard]] bool latched() const { return latched_; }
 
   private:
-    host::gfx::VertexBuffer* vertexBuffers_[kLookCount];
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffers_[kLookCount];
     bool latched_ = false;
     host::gfx::Texture* textures_[kLookCount] = {}; // borrowed from the cache
     float uStart_[kLookCount] = {};

@@ -19,18 +19,15 @@ void ImageEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_
         return;
     QuadVertex vertices[4];
     writeQuad(vertices, fadeColour(elapsed, remaining), uStart_, vStart_, uStart_ + uSize_, vStart_ + vSize_);
-    drawQuad(vertexBuffer_, texture_, vertices, QuadAlpha::Vertex);
+    drawQuad(vertexBuffer_.get(), texture_, vertices, QuadAlpha::Vertex);
 }
 
 void ImageEffect::Rebuild() {
-    fillQuadBuffer(vertexBuffer_, 0xFFFFFFFFu, uStart_, vStart_, uStart_ + uSize_, vStart_ + vSize_);
+    fillQuadBuffer(vertexBuffer_.get(), 0xFFFFFFFFu, uStart_, vStart_, uStart_ + uSize_, vStart_ + vSize_);
 }
 
 void ImageEffect::ReleaseDeviceObjects() {
-    if (vertexBuffer_) {
-        vertexBuffer_->Release();
-        vertexBuffer_ = nullptr;
-    }
+    vertexBuffer_.reset();
 }
 
 void ImageEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {

@@ -3,6 +3,7 @@
 // lasts, faded in and out at the interval's edges. Type code 0.
 
 #include "effects/Effect.h"
+#include "platform/ReleasePtr.h"
 
 namespace effects {
 
@@ -27,7 +28,7 @@ class ImageEffect : public Effect {
     [[nodiscard]] float vSize() const { return vSize_; }
 
   private:
-    host::gfx::VertexBuffer* vertexBuffer_;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
     host::gfx::Texture* texture_ = nullptr; // borrowed from the cache
     float uStart_ = 0.0f;
     float vStart_ = 0.0f;

@@ -40,10 +40,6 @@ PlasmaVisualizer::PlasmaVisualizer(host::gfx::Device* device, Layer* layer)
     PlasmaVisualizer::Rebuild();
 }
 
-PlasmaVisualizer::~PlasmaVisualizer() {
-    platform::memFree(mesh_);
-}
-
 void PlasmaVisualizer::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Visualizer::Load(cache, reader, archive);
     const std::uint64_t gridAt = reader.offset();
@@ -62,8 +58,8 @@ void PlasmaVisualizer::Rebuild() {
     // The same grid keeps its colours (a rescale); a new one is opaque black until the next step.
     const bool keepColours = mesh_ && cells == cellCount_;
     if (!keepColours) {
-        platform::memFree(mesh_);
-        mesh_ = allocateMesh(cells * kCellVertices);
+        mesh_.reset();
+        mesh_.reset(allocateMesh(cells * kCellVertices));
         cellCount_ = mesh_ ? std::uint32_t(cells) : 0;
     }
     createVertexBuffer(std::uint64_t(cellCount_) * kCellVertices * sizeof(ColourVertex));
@@ -78,7 +74,7 @@ void PlasmaVisualizer::Rebuild() {
                 const float left = x_ + cellWidth * float(j);
                 const float right = x_ + cellWidth * float(j + 1);
                 ColourVertex* cell =
-                    mesh_ + (std::size_t(r) * std::size_t(columns_) + std::size_t(j)) * kCellVertices;
+                    mesh_.get() + (std::size_t(r) * std::size_t(columns_) + std::size_t(j)) * kCellVertices;
                 const float corners[kCellVertices][2] = {{left, top},  {right, top},    {left, bottom},
                                                          {right, top}, {right, bottom}, {left, bottom}};
                 for (std::uint32_t v = 0; v < kCellVertices; ++v) {
@@ -109,7 +105,7 @@ void PlasmaVisualizer::Draw(std::int32_t elapsed, std::int32_t remaining, std::i
             alpha = fadedAlpha(remaining, fadeOut_);
         step(dt, alpha);
     }
-    drawMesh(mesh_, cellCount_ * kCellVertices);
+    drawMesh(mesh_.get(), cellCount_ * kCellVertices);
 }
 
 void PlasmaVisualizer::step(std::int32_t dt, std::uint32_t alpha) {
@@ -152,7 +148,7 @@ void PlasmaVisualizer::step(std::int32_t dt, std::uint32_t alpha) {
             const std::uint32_t red = shade(redCentre, r, level_[0]);
             const host::gfx::D3DCOLOR colour = alpha << 24 | red << 16 | green << 8 | blue;
             ColourVertex* cell =
-                mesh_ + (std::size_t(r) * std::size_t(columns_) + std::size_t(j)) * kCellVertices;
+                mesh_.get() + (std::size_t(r) * std::size_t(columns_) + std::size_t(j)) * kCellVertices;
             for (std::uint32_t v = 0; v < kCellVertices; ++v)
                 cell[v].colour = colour;
         }

@@ -16,7 +16,6 @@ class PlasmaVisualizer : public Visualizer {
     static constexpr std::int32_t kTopLevel = 128;
 
     PlasmaVisualizer(host::gfx::Device* device, Layer* layer);
-    ~PlasmaVisualizer() override;
 
     // Analyses, steps the pattern when a step is due, and draws the grid.
     void Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) override;
@@ -34,14 +33,14 @@ class PlasmaVisualizer : public Visualizer {
     [[nodiscard]] std::int32_t boost(int band) const { return boost_[band]; }
     [[nodiscard]] std::int32_t level(int band) const { return level_[band]; }
     // The mesh: six vertices per cell, cells row by row from the top-left.
-    [[nodiscard]] const ColourVertex* mesh() const { return mesh_; }
+    [[nodiscard]] const ColourVertex* mesh() const { return mesh_.get(); }
     [[nodiscard]] std::uint32_t cellCount() const { return cellCount_; }
 
   private:
     // Advances phases, boosts and levels by dt sample frames and recolours every cell.
     void step(std::int32_t dt, std::uint32_t alpha);
 
-    ColourVertex* mesh_ = nullptr;
+    platform::BlockPtr<ColourVertex> mesh_;
     std::uint32_t cellCount_ = 0; // cells the mesh and the vertex buffer hold
     std::int32_t lastStep_ = 0;
     float phase_[kPhaseCount] = {};

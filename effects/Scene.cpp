@@ -20,16 +20,15 @@ std::int32_t framesBetween(std::int32_t a, std::int32_t b) {
 
 Layer::Layer(Scene& scene) : device_(scene.device()), effects_(32), intervals_(32), scene_(scene) {}
 
+void EffectDisposal::dispose(Effect* effect) {
+    effect->ReleaseDeviceObjects();
+    delete effect;
+}
+
 Layer::~Layer() {
     device_ = nullptr;
-    for (std::uint32_t i = 0; i < effects_.count(); ++i) {
-        Effect* effect = effects_.get<Effect>(i);
-        effect->ReleaseDeviceObjects();
-        delete effect;
-    }
+    // The effects before the intervals, unlike the members' reverse order.
     effects_.clear();
-    for (std::uint32_t i = 0; i < intervals_.count(); ++i)
-        delete intervals_.get<Interval>(i);
     intervals_.clear();
 }
 
@@ -39,28 +38,19 @@ bool Layer::addInterval(std::int32_t start, std::int32_t end) {
         return false;
     interval->start = start;
     interval->end = end;
-    if (intervals_.add(interval) < 0) {
-        delete interval;
-        return false;
-    }
-    return true;
+    return intervals_.add(interval) >= 0;
 }
 
 bool Layer::addEffect(Effect* effect) {
     if (!effect)
         return false;
-    if (effects_.add(effect) < 0) {
-        effect->ReleaseDeviceObjects();
-        delete effect;
-        return false;
-    }
-    return true;
+    return effects_.add(effect) >= 0;
 }
 
 std::int32_t Layer::Length() const {
     std::int32_t length = 0;
     for (std::uint32_t i = 0; i < intervals_.count(); ++i) {
-        const std::int32_t end = intervals_.get<Interval>(i)->end;
+        const std::int32_t end = intervals_.get(i)->end;
         if (end > length)
             length = end;
     }
@@ -70,7 +60,7 @@ std::int32_t Layer::Length() const {
 void Layer::DrawAt(std::int32_t t, std::int32_t g) {
     const Interval* shown = nullptr;
     for (std::uint32_t i = 0; i < intervals_.count(); ++i) {
-        const Interval* interval = intervals_.get<Interval>(i);
+        const Interval* interval = intervals_.get(i);
         if (interval->start <= t && t <= interval->end) {
             shown = interval;
             break;
@@ -81,7 +71,7 @@ void Layer::DrawAt(std::int32_t t, std::int32_t g) {
     const std::int32_t elapsed = framesBetween(t, shown->start);
     const std::int32_t remaining = framesBetween(shown->end, t);
     for (std::uint32_t i = 0; i < effects_.count(); ++i) {
-        Effect* effect = effects_.get<Effect>(i);
+        Effect* effect = effects_.get(i);
         // A rebuild outside Draw (a display-mode change) is short: let it finish.
         while (effect->isBusy())
             std::this_thread::yield();
@@ -91,15 +81,15 @@ void Layer::DrawAt(std::int32_t t, std::int32_t g) {
 
 void Layer::Rescale(float oldAspect, float newAspect) {
     for (std::uint32_t i = 0; i < effects_.count(); ++i)
-        effects_.get<Effect>(i)->Rescale(oldAspect, newAspect);
+        effects_.get(i)->Rescale(oldAspect, newAspect);
 }
 
 Effect* Layer::effectAt(std::uint32_t index) const {
-    return index < effects_.count() ? effects_.get<Effect>(index) : nullptr;
+    return index < effects_.count() ? effects_.get(index) : nullptr;
 }
 
 const Interval* Layer::intervalAt(std::uint32_t index) const {
-    return index < intervals_.count() ? intervals_.get<Interval>(index) : nullptr;
+    return index < intervals_.count() ? intervals_.get(index) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,8 +99,6 @@ Scene::Scene(DiskState& owner, host::gfx::Device* device) : device_(device), lay
 
 Scene::~Scene() {
     device_ = nullptr;
-    for (std::uint32_t i = 0; i < layers_.count(); ++i)
-        delete layers_.get<Layer>(i);
     layers_.clear();
 }
 
@@ -118,17 +106,13 @@ Layer* Scene::addLayer() {
     Layer* layer = new Layer(*this);
     if (!layer)
         return nullptr;
-    if (layers_.add(layer) < 0) {
-        delete layer;
-        return nullptr;
-    }
-    return layer;
+    return layers_.add(layer) >= 0 ? layer : nullptr;
 }
 
 std::int32_t Scene::Length() const {
     std::int32_t length = 0;
     for (std::uint32_t i = 0; i < layers_.count(); ++i) {
-        const std::int32_t layerLength = layers_.get<Layer>(i)->Length();
+        const std::int32_t layerLength = layers_.get(i)->Length();
         if (layerLength > length)
             length = layerLength;
     }
@@ -137,16 +121,16 @@ std::int32_t Scene::Length() const {
 
 void Scene::DrawAt(std::int32_t t, std::int32_t g) {
     for (std::uint32_t i = 0; i < layers_.count(); ++i)
-        layers_.get<Layer>(i)->DrawAt(t, g);
+        layers_.get(i)->DrawAt(t, g);
 }
 
 void Scene::Rescale(float oldAspect, float newAspect) {
     for (std::uint32_t i = 0; i < layers_.count(); ++i)
-        layers_.get<Layer>(i)->Rescale(oldAspect, newAspect);
+        layers_.get(i)->Rescale(oldAspect, newAspect);
 }
 
 Layer* Scene::layerAt(std::uint32_t index) const {
-    return index < layers_.count() ? layers_.get<Layer>(index) : nullptr;
+    return index < layers_.count() ? layers_.get(index) : nullptr;
 }
 
 } // namespace effects

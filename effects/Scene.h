@@ -3,7 +3,7 @@
 // effects and the intervals of scene time in which they are shown. The position of a scene in the
 // disk's list gives its role: 0 the intro, 1 the main screen, 2 + k the visuals of song k.
 
-#include "platform/PtrArray.h"
+#include "platform/OwningPtrArray.h"
 #include "platform/memory.h"
 
 #include <cstdint>
@@ -22,6 +22,11 @@ struct DiskState;
 struct Interval : platform::HeapObject {
     std::int32_t start = 0;
     std::int32_t end = 0;
+};
+
+// How a layer disposes of an effect: ReleaseDeviceObjects, then destroy it.
+struct EffectDisposal {
+    static void dispose(Effect* effect);
 };
 
 class Layer : public platform::HeapObject {
@@ -55,8 +60,8 @@ class Layer : public platform::HeapObject {
 
   private:
     host::gfx::Device* device_;
-    platform::PtrArray effects_;   // owned Effect objects
-    platform::PtrArray intervals_; // owned Interval records
+    platform::OwningPtrArray<Effect, EffectDisposal> effects_;
+    platform::OwningPtrArray<Interval> intervals_;
     Scene& scene_;
 };
 
@@ -82,7 +87,7 @@ class Scene : public platform::HeapObject {
 
   private:
     host::gfx::Device* device_;
-    platform::PtrArray layers_; // owned Layer objects
+    platform::OwningPtrArray<Layer> layers_;
     DiskState& owner_;
 };
 

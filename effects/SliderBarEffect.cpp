@@ -63,14 +63,11 @@ void SliderBarEffect::Draw(std::int32_t, std::int32_t, std::int32_t) {
         {right, bottom, 0.0f, white, uMax_, vMax_},
         {left, bottom, 0.0f, white, 0.0f, vMax_},
     };
-    drawQuad(vertexBuffer_, texture_, vertices, QuadAlpha::Texture);
+    drawQuad(vertexBuffer_.get(), texture_, vertices, QuadAlpha::Texture);
 }
 
 void SliderBarEffect::ReleaseDeviceObjects() {
-    if (vertexBuffer_) {
-        vertexBuffer_->Release();
-        vertexBuffer_ = nullptr;
-    }
+    vertexBuffer_.reset();
 }
 
 void SliderBarEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {

@@ -5,6 +5,7 @@
 // volume, other sliders rest at the right end. Never fades. Type code 5.
 
 #include "effects/Effect.h"
+#include "platform/ReleasePtr.h"
 
 namespace effects {
 
@@ -32,7 +33,7 @@ class SliderBarEffect : public Effect {
     [[nodiscard]] float vMax() const { return vMax_; }
 
   private:
-    host::gfx::VertexBuffer* vertexBuffer_;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
     host::gfx::Texture* texture_ = nullptr; // borrowed from the cache
     std::int32_t knobPixelWidth_ = 0;       // pixels; only the ratio to the height counts
     std::int32_t knobPixelHeight_ = 0;

@@ -36,15 +36,6 @@ float component(std::uint32_t colour, int shift) {
     return float((colour >> shift) & 0xFF);
 }
 
-// An owned allocator block, freed at the end of the scope.
-template <typename T> struct Block {
-    explicit Block(T* block) : pointer(block) {}
-    ~Block() { platform::memFree(pointer); }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    T* pointer;
-};
-
 } // namespace
 
 GlideWindow glideWindow(std::int32_t textPixelWidth, std::int32_t visiblePixelWidth, std::int32_t scrollSpeed,
@@ -96,7 +87,6 @@ SongNameEffect::SongNameEffect(host::gfx::Device* device, Layer* layer)
 SongNameEffect::~SongNameEffect() {
     // Normally released by the layer's teardown already; this covers an effect destroyed alone.
     SongNameEffect::ReleaseDeviceObjects();
-    platform::memFree(fontName_);
 }
 
 int SongNameEffect::fontHeight() const {
@@ -107,7 +97,7 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
     const audio::Player& player = disk().player;
     const std::int32_t song = player.currentSong();
     const audio::Song* current = song >= 0 ? player.songAt(std::uint32_t(song)) : nullptr;
-    releaseObject(texture_);
+    texture_.reset();
     faded_ = false;
     // The song's title is handled from here on, also when it makes no texture (no song, an empty
     // title, one too wide, an effect without height): Draw renders it again only on the next song
@@ -119,13 +109,13 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
     if (height <= 0) // an effect without height: nothing to show
         return;
 
-    Block<host::text::WCHAR> title(wideFromAnsi(current->title));
-    Block<host::text::WCHAR> face(wideFromAnsi(fontName_ ? fontName_ : "Arial"));
-    if (!title.pointer)
+    platform::BlockPtr<host::text::WCHAR> title(wideFromAnsi(current->title));
+    platform::BlockPtr<host::text::WCHAR> face(wideFromAnsi(fontName_ ? fontName_.get() : "Arial"));
+    if (!title.get())
         return;
-    TextCanvas canvas({face.pointer, height, bold_, italic_, underline_, strikeOut_});
+    TextCanvas canvas({face.get(), height, bold_, italic_, underline_, strikeOut_});
     RECT rect{0, 0, 1, 1};
-    if (!canvas.measure(title.pointer, rect, host::text::DT_NOPREFIX | host::text::DT_CENTER))
+    if (!canvas.measure(title.get(), rect, host::text::DT_NOPREFIX | host::text::DT_CENTER))
         return;
     const std::int32_t textWidth = rect.right;
     const std::int32_t bitmapHeight = rect.bottom;
@@ -139,11 +129,11 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
         return;
     textPixelWidth_ = bitmapWidth;
 
-    Block<std::uint8_t> pixels(static_cast<std::uint8_t*>(platform::memAlloc(
+    platform::BlockPtr<std::uint8_t> pixels(static_cast<std::uint8_t*>(platform::memAlloc(
         std::uint32_t(bitmapWidth) * std::uint32_t(bitmapHeight) * 4, platform::kTagZeroFill)));
-    if (!pixels.pointer ||
-        !canvas.render(title.pointer, rect, host::text::DT_NOPREFIX | host::text::DT_CENTER,
-                       host::text::RGB(255, 255, 255), bitmapWidth, bitmapHeight, pixels.pointer))
+    if (!pixels.get() ||
+        !canvas.render(title.get(), rect, host::text::DT_NOPREFIX | host::text::DT_CENTER,
+                       host::text::RGB(255, 255, 255), bitmapWidth, bitmapHeight, pixels.get()))
         return;
 
     float fade = 1.0f;
@@ -151,14 +141,13 @@ void SongNameEffect::RenderTitle(std::int32_t elapsed, std::int32_t remaining) {
         fade = float(elapsed) / float(fadeIn_);
     else if (fadeOut_ > 0 && remaining < fadeOut_)
         fade = float(remaining) / float(fadeOut_);
-    colourTitlePixels(pixels.pointer, bitmapWidth, bitmapHeight, bottomColour_, topColour_, fade);
+    colourTitlePixels(pixels.get(), bitmapWidth, bitmapHeight, bottomColour_, topColour_, fade);
     faded_ = fade < 1.0f;
 
-    host::gfx::Texture* staging = nullptr;
-    if (!createTextTextures(device_, bitmapWidth, bitmapHeight, &texture_, &staging))
+    platform::ReleasePtr<host::gfx::Texture> staging;
+    if (!createTextTextures(device_, bitmapWidth, bitmapHeight, texture_.put(), staging.put()))
         return;
-    uploadPixels(device_, staging, texture_, pixels.pointer, bitmapWidth, bitmapHeight);
-    staging->Release();
+    uploadPixels(device_, staging.get(), texture_.get(), pixels.get(), bitmapWidth, bitmapHeight);
 }
 
 void SongNameEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) {
@@ -179,7 +168,7 @@ void SongNameEffect::Draw(std::int32_t elapsed, std::int32_t remaining, std::int
     // last: the title shows upright.
     QuadVertex vertices[4];
     writeQuad(vertices, 0, window.u0, 0.0f, window.u1, -1.0f);
-    drawQuad(vertexBuffer_, texture_, vertices, QuadAlpha::Texture);
+    drawQuad(vertexBuffer_.get(), texture_.get(), vertices, QuadAlpha::Texture);
 
     device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
@@ -195,15 +184,14 @@ void SongNameEffect::Rebuild() {
 }
 
 void SongNameEffect::ReleaseDeviceObjects() {
-    releaseObject(texture_);
-    releaseObject(vertexBuffer_);
+    texture_.reset();
+    vertexBuffer_.reset();
 }
 
 void SongNameEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Effect::Load(cache, reader, archive);
     if (char* name = reader.readCString("fontName")) {
-        platform::memFree(fontName_);
-        fontName_ = name;
+        fontName_.reset(name);
     }
     bold_ = reader.readFlag("bold");
     italic_ = reader.readFlag("italic");

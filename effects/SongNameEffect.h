@@ -5,6 +5,8 @@
 // therefore rendered anew on every frame of a fade as well as on every song change. Type code 4.
 
 #include "effects/Effect.h"
+#include "platform/BlockPtr.h"
+#include "platform/ReleasePtr.h"
 
 namespace effects {
 
@@ -47,10 +49,10 @@ class SongNameEffect : public Effect {
     void RenderTitle(std::int32_t elapsed, std::int32_t remaining);
 
     [[nodiscard]] std::int32_t lastSongIndex() const { return lastSongIndex_; }
-    [[nodiscard]] host::gfx::Texture* texture() const { return texture_; }
+    [[nodiscard]] host::gfx::Texture* texture() const { return texture_.get(); }
     [[nodiscard]] std::int32_t textPixelWidth() const { return textPixelWidth_; }
     [[nodiscard]] std::int32_t visiblePixelWidth() const { return visiblePixelWidth_; }
-    [[nodiscard]] const char* fontName() const { return fontName_; }
+    [[nodiscard]] const char* fontName() const { return fontName_.get(); }
     [[nodiscard]] std::int32_t scrollSpeed() const { return scrollSpeed_; }
     [[nodiscard]] std::uint32_t bottomColour() const { return bottomColour_; }
     [[nodiscard]] std::uint32_t topColour() const { return topColour_; }
@@ -61,11 +63,11 @@ class SongNameEffect : public Effect {
   private:
     std::int32_t lastSongIndex_ = -1;
     bool faded_ = false; // the texture holds the title with a fade below 1 baked in
-    host::gfx::Texture* texture_ = nullptr;
+    platform::ReleasePtr<host::gfx::Texture> texture_;
     std::int32_t textPixelWidth_ = 0; // pixels, at least visiblePixelWidth_ once rendered
-    host::gfx::VertexBuffer* vertexBuffer_;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
     std::int32_t visiblePixelWidth_; // pixels
-    char* fontName_;                 // owned (tag 0x30), Windows-1252
+    platform::BlockPtr<char> fontName_; // tag 0x30, Windows-1252
     bool bold_ = false;
     bool italic_ = false;
     bool strikeOut_ = false;

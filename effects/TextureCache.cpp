@@ -6,6 +6,7 @@
 #include "vfs/ZipArchive.h"
 
 #include <cstring>
+#include <utility>
 
 namespace effects {
 
@@ -33,13 +34,7 @@ bool equalIgnoringAsciiCase(const char* a, const char* b) {
 TextureCache::TextureCache(host::gfx::Device* device) : device_(device), names_(32), textures_(32) {}
 
 TextureCache::~TextureCache() {
-    for (std::uint32_t i = 0; i < names_.count(); ++i) {
-        NamedTexture* row = names_.get<NamedTexture>(i);
-        if (row->texture)
-            row->texture->Release();
-        platform::memFree(row->name);
-        delete row;
-    }
+    // The rows in load order; the borrowed list after them.
     names_.clear();
     textures_.clear();
 }
@@ -66,36 +61,30 @@ host::gfx::HRESULT TextureCache::LoadTexture(const char* name, vfs::ZipArchive& 
         vfs::finishStream(stream);
         return empty ? D3DXERR_INVALIDDATA : E_OUTOFMEMORY;
     }
-    Texture* texture = nullptr;
+    platform::ReleasePtr<Texture> texture;
     const HRESULT result = createTextureFromFileInMemoryEx(
         device_, data, delivered, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
-        D3DPOOL_DEFAULT, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        D3DPOOL_DEFAULT, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, texture.put());
     platform::memFree(data);
     vfs::finishStream(stream);
     if (FAILED(result) || !texture)
         return FAILED(result) ? result : E_FAIL;
 
+    // On every failure below the texture is released and the name freed: by the row when it
+    // exists, by the holders when it does not.
     NamedTexture* row = new NamedTexture;
-    char* copy = platform::memCopyString(name);
+    platform::BlockPtr<char> copy(platform::memCopyString(name));
     if (!row || !copy) {
         delete row;
-        platform::memFree(copy);
-        texture->Release();
         return E_OUTOFMEMORY;
     }
-    row->name = copy;
-    row->texture = texture;
-    if (names_.add(row) < 0) {
-        platform::memFree(copy);
-        delete row;
-        texture->Release();
+    Texture* loaded = texture.get();
+    row->name = std::move(copy);
+    row->texture = std::move(texture);
+    if (names_.add(row) < 0)
         return E_OUTOFMEMORY;
-    }
-    if (textures_.add(texture) < 0) {
+    if (textures_.add(loaded) < 0) {
         names_.removeAt(names_.count() - 1);
-        platform::memFree(copy);
-        delete row;
-        texture->Release();
         return E_OUTOFMEMORY;
     }
     return D3D_OK;
@@ -105,9 +94,9 @@ host::gfx::Texture* TextureCache::FindTexture(const char* name) const {
     if (!name)
         return nullptr;
     for (std::uint32_t i = 0; i < names_.count(); ++i) {
-        const NamedTexture* row = names_.get<NamedTexture>(i);
-        if (equalIgnoringAsciiCase(row->name, name))
-            return row->texture;
+        const NamedTexture* row = names_.get(i);
+        if (equalIgnoringAsciiCase(row->name.get(), name))
+            return row->texture.get();
     }
     return nullptr;
 }

@@ -4,7 +4,10 @@
 // The cache owns the textures; effects borrow them.
 
 #include "host/gfx/d3dTypes.h"
+#include "platform/BlockPtr.h"
+#include "platform/OwningPtrArray.h"
 #include "platform/PtrArray.h"
+#include "platform/ReleasePtr.h"
 #include "platform/memory.h"
 
 #include <cstdint>
@@ -41,15 +44,16 @@ class TextureCache : public platform::HeapObject {
     [[nodiscard]] host::gfx::Device* device() const { return device_; }
 
   private:
-    // One row of the names table: an owned copy of the name (tag 0x30) and the owned texture.
+    // One row of the names table: a copy of the name (tag 0x30) and the texture. A row going
+    // releases the texture, then frees the name (members go in reverse order).
     struct NamedTexture : platform::HeapObject {
-        char* name = nullptr;
-        host::gfx::Texture* texture = nullptr;
+        platform::BlockPtr<char> name;
+        platform::ReleasePtr<host::gfx::Texture> texture;
     };
 
     host::gfx::Device* device_;
-    platform::PtrArray names_;    // owned NamedTexture rows, at most one per name
-    platform::PtrArray textures_; // the same textures in load order, not owned
+    platform::OwningPtrArray<NamedTexture> names_; // at most one row per name
+    platform::PtrArray textures_;                  // the same textures in load order, not owned
 };
 
 } // namespace effects

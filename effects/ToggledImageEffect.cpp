@@ -55,18 +55,15 @@ void ToggledImageEffect::Draw(std::int32_t, std::int32_t, std::int32_t globalTim
 
     QuadVertex vertices[4];
     writeQuad(vertices, whiteWithAlpha(alpha), uStart_, vStart_, uStart_ + uSize_, vStart_ + vSize_);
-    drawQuad(vertexBuffer_, texture_, vertices, QuadAlpha::Vertex);
+    drawQuad(vertexBuffer_.get(), texture_, vertices, QuadAlpha::Vertex);
 }
 
 void ToggledImageEffect::Rebuild() {
-    fillQuadBuffer(vertexBuffer_, 0xFFFFFFFFu, uStart_, vStart_, uStart_ + uSize_, vStart_ + vSize_);
+    fillQuadBuffer(vertexBuffer_.get(), 0xFFFFFFFFu, uStart_, vStart_, uStart_ + uSize_, vStart_ + vSize_);
 }
 
 void ToggledImageEffect::ReleaseDeviceObjects() {
-    if (vertexBuffer_) {
-        vertexBuffer_->Release();
-        vertexBuffer_ = nullptr;
-    }
+    vertexBuffer_.reset();
 }
 
 void ToggledImageEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {

@@ -4,6 +4,7 @@
 // layer's interval only decides whether the effect is drawn at all. Type code 10.
 
 #include "effects/Effect.h"
+#include "platform/ReleasePtr.h"
 
 namespace effects {
 
@@ -28,7 +29,7 @@ class ToggledImageEffect : public Effect {
     [[nodiscard]] host::gfx::Texture* texture() const { return texture_; }
 
   private:
-    host::gfx::VertexBuffer* vertexBuffer_;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
     std::int32_t showStart_ = -1; // globalTime at which the current showing began
     std::int32_t hideStart_ = -1; // globalTime at which hiding began; -1 while not hiding
     bool shown_ = false;

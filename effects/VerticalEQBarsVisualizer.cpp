@@ -21,11 +21,6 @@ VerticalEQBarsVisualizer::VerticalEQBarsVisualizer(host::gfx::Device* device, La
     VerticalEQBarsVisualizer::Rebuild();
 }
 
-VerticalEQBarsVisualizer::~VerticalEQBarsVisualizer() {
-    platform::memFree(mesh_);
-    platform::memFree(peaks_);
-}
-
 void VerticalEQBarsVisualizer::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Visualizer::Load(cache, reader, archive);
     decaySeconds_ = reader.readFloat("decaySeconds");
@@ -53,7 +48,7 @@ void VerticalEQBarsVisualizer::writeBar(std::int32_t bar, float centre, float to
         {centre, top, 0.0f, m}, {right, top, 0.0f, r},     {centre, bottom, 0.0f, m},
         {right, top, 0.0f, r},  {right, bottom, 0.0f, r},  {centre, bottom, 0.0f, m},
     };
-    std::copy(vertices, vertices + kBarVertices, mesh_ + std::size_t(bar) * kBarVertices);
+    std::copy(vertices, vertices + kBarVertices, mesh_.get() + std::size_t(bar) * kBarVertices);
 }
 
 void VerticalEQBarsVisualizer::Rebuild() {
@@ -89,7 +84,7 @@ void VerticalEQBarsVisualizer::Draw(std::int32_t elapsed, std::int32_t remaining
             writeBar(i, slotCentre(shift + i), y_ - (1.0f - peak) * height_, visible);
         }
     }
-    drawMesh(mesh_, std::uint32_t(bars) * kBarVertices);
+    drawMesh(mesh_.get(), std::uint32_t(bars) * kBarVertices);
 }
 
 } // namespace effects

@@ -15,7 +15,6 @@ class VerticalEQBarsVisualizer : public Visualizer {
     static constexpr std::int32_t kSlotCount = 256;
 
     VerticalEQBarsVisualizer(host::gfx::Device* device, Layer* layer);
-    ~VerticalEQBarsVisualizer() override;
 
     // Analyses, moves and sizes the bars when an animation step is due, and draws them.
     void Draw(std::int32_t elapsed, std::int32_t remaining, std::int32_t globalTime) override;
@@ -34,16 +33,16 @@ class VerticalEQBarsVisualizer : public Visualizer {
     [[nodiscard]] std::uint32_t rightColour() const { return rightColour_; }
     [[nodiscard]] float barWidth() const { return barWidth_; }
     // The mesh: twelve vertices (four triangles) per bar.
-    [[nodiscard]] const ColourVertex* mesh() const { return mesh_; }
+    [[nodiscard]] const ColourVertex* mesh() const { return mesh_.get(); }
     [[nodiscard]] std::int32_t meshBars() const { return meshBars_; }
 
   private:
     // Writes bar i's twelve vertices around `centre` up to `top`, in the bar colours or all 0.
     void writeBar(std::int32_t bar, float centre, float top, bool visible);
 
-    ColourVertex* mesh_ = nullptr;
+    platform::BlockPtr<ColourVertex> mesh_;
     std::int32_t meshBars_ = 0; // bars the mesh, the peaks and the vertex buffer hold
-    float* peaks_ = nullptr;
+    platform::BlockPtr<float> peaks_;
     std::int32_t lastStep_ = 0;
     float decaySeconds_ = 1.0f;
     std::uint32_t leftColour_ = 0xFFFF0000;

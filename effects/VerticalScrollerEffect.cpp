@@ -48,17 +48,13 @@ VerticalScrollerEffect::VerticalScrollerEffect(host::gfx::Device* device, Layer*
     : Effect(device, layer), vertexBuffer_(createQuadBuffer()),
       pixelWidth_(truncatedPixels(disk().aspect.load() * float(disk().windowHeight.load()))),
       pixelHeight_(disk().windowHeight.load()), fontName_(platform::memCopyString("Arial")),
-      wideFontName_(wideFromAnsi(fontName_)) {
+      wideFontName_(wideFromAnsi(fontName_.get())) {
     writeQuad(quad_, 0xFFFFFFFFu, 0.0f, 1.0f, 1.0f, 0.0f);
 }
 
 VerticalScrollerEffect::~VerticalScrollerEffect() {
     // Normally released by the layer's teardown already; this covers an effect destroyed alone.
     VerticalScrollerEffect::ReleaseDeviceObjects();
-    platform::memFree(fontName_);
-    platform::memFree(text_);
-    platform::memFree(wideText_);
-    platform::memFree(wideFontName_);
 }
 
 bool VerticalScrollerEffect::hasBitmap() const {
@@ -67,13 +63,13 @@ bool VerticalScrollerEffect::hasBitmap() const {
 }
 
 const std::uint8_t* VerticalScrollerEffect::pixels() const {
-    return stagedPixels(stagingTexture_);
+    return stagedPixels(stagingTexture_.get());
 }
 
 void VerticalScrollerEffect::setQuadColour(host::gfx::D3DCOLOR colour) {
     // v runs from 1 at the top to 0 at the bottom: the bitmap's rows are stored bottom row first.
     writeQuad(quad_, colour, 0.0f, 1.0f, 1.0f, 0.0f);
-    fillQuadBuffer(vertexBuffer_, colour, 0.0f, 1.0f, 1.0f, 0.0f);
+    fillQuadBuffer(vertexBuffer_.get(), colour, 0.0f, 1.0f, 1.0f, 0.0f);
 }
 
 host::text::COLORREF VerticalScrollerEffect::textColourRef() const {
@@ -102,7 +98,7 @@ void VerticalScrollerEffect::prepareTextBitmap() {
                       blockRows * pixelWidth_ * 4 <= std::int64_t(kMaxTextBlockBytes);
     if (fits) {
         textBits_ = canvas_->selectBitmap(pixelWidth_, std::int32_t(blockRows));
-        if (textBits_ && canvas_->draw(wideText_, textRect(margin), format, textColourRef())) {
+        if (textBits_ && canvas_->draw(wideText_.get(), textRect(margin), format, textColourRef())) {
             // Ink on the block's edge rows may have been cut by the bitmap's edge: draw afresh then.
             const std::size_t rowBytes = std::size_t(pixelWidth_) * 4;
             const std::uint8_t* lastRow = textBits_ + std::size_t(blockRows - 1) * rowBytes;
@@ -134,7 +130,8 @@ void VerticalScrollerEffect::composeText(std::int64_t scrolled, std::uint8_t* ta
     const std::int64_t rectTop = height - scrolled;
     if (!prerendered_) {
         std::memset(textBits_, 0, rowBytes * std::size_t(height));
-        canvas_->draw(wideText_, textRect(rectTop), UINT(format_) | host::text::DT_NOPREFIX, textColourRef());
+        canvas_->draw(wideText_.get(), textRect(rectTop), UINT(format_) | host::text::DT_NOPREFIX,
+                      textColourRef());
     }
     // Panel row y (from the top) shows block row y − blockTop; both are stored bottom row first,
     // so stored panel row r shows stored block row r + shift.
@@ -197,7 +194,7 @@ void VerticalScrollerEffect::Draw(std::int32_t, std::int32_t, std::int32_t globa
         }
     }
     stagingTexture_->UnlockRect(0);
-    device_->UpdateTexture(stagingTexture_, texture_);
+    device_->UpdateTexture(stagingTexture_.get(), texture_.get());
 
     std::uint32_t alpha = 255;
     if (fadeIn_ > 0 && e < fadeIn_) {
@@ -217,7 +214,7 @@ void VerticalScrollerEffect::Draw(std::int32_t, std::int32_t, std::int32_t globa
     if (hideStart_ == -1 && framesBetween(t, showStart_) >= fadeIn_ && player.TakeSignal(signal_))
         hideStart_ = t;
 
-    drawQuad(vertexBuffer_, texture_, quad_, QuadAlpha::Vertex);
+    drawQuad(vertexBuffer_.get(), texture_.get(), quad_, QuadAlpha::Vertex);
 }
 
 void VerticalScrollerEffect::Rebuild() {
@@ -228,45 +225,42 @@ void VerticalScrollerEffect::Rebuild() {
         pixelHeight_ = truncatedPixels(height_ * 0.5f * refHeight);
     }
     setQuadColour(0xFFFFFFFFu);
-    releaseObject(texture_);
-    releaseObject(stagingTexture_);
+    texture_.reset();
+    stagingTexture_.reset();
     canvas_.reset();
     textBits_ = nullptr;
     if (!usableSize(pixelWidth_, pixelHeight_) || !text_ || !wideText_)
         return;
 
-    if (!createTextTextures(device_, pixelWidth_, pixelHeight_, &texture_, &stagingTexture_))
+    if (!createTextTextures(device_, pixelWidth_, pixelHeight_, texture_.put(), stagingTexture_.put()))
         return;
-    canvas_.reset(new (std::nothrow) TextCanvas({wideFontName_, fontHeight_, bold_, italic_, underline_, strikeOut_}));
+    canvas_.reset(new (std::nothrow)
+                      TextCanvas({wideFontName_.get(), fontHeight_, bold_, italic_, underline_, strikeOut_}));
     if (!canvas_ || !canvas_->ready()) {
         canvas_.reset();
         return;
     }
     RECT rect{fontHeight_, 0, clampedEdge(std::int64_t(pixelWidth_) - fontHeight_), 1};
-    if (canvas_->measure(wideText_, rect, UINT(format_) | host::text::DT_NOPREFIX))
+    if (canvas_->measure(wideText_.get(), rect, UINT(format_) | host::text::DT_NOPREFIX))
         textHeight_ = rect.bottom;
     prepareTextBitmap();
 }
 
 void VerticalScrollerEffect::ReleaseDeviceObjects() {
-    releaseObject(vertexBuffer_);
-    releaseObject(texture_);
-    releaseObject(stagingTexture_);
+    vertexBuffer_.reset();
+    texture_.reset();
+    stagingTexture_.reset();
 }
 
 void VerticalScrollerEffect::Load(TextureCache& cache, RecordReader& reader, vfs::ZipArchive& archive) {
     Effect::Load(cache, reader, archive);
     if (char* text = reader.readCString("text")) {
-        platform::memFree(text_);
-        platform::memFree(wideText_);
-        text_ = text;
-        wideText_ = wideFromAnsi(text_);
+        text_.reset(text);
+        wideText_.reset(wideFromAnsi(text));
     }
     if (char* name = reader.readCString("fontName")) {
-        platform::memFree(fontName_);
-        platform::memFree(wideFontName_);
-        fontName_ = name;
-        wideFontName_ = wideFromAnsi(fontName_);
+        fontName_.reset(name);
+        wideFontName_.reset(wideFromAnsi(name));
     }
     fontHeight_ = reader.readInt32("fontHeight");
     bold_ = reader.readFlag("bold");

@@ -10,6 +10,8 @@
 
 #include "effects/Effect.h"
 #include "host/text/gdi.h"
+#include "platform/BlockPtr.h"
+#include "platform/ReleasePtr.h"
 
 #include <memory>
 
@@ -44,13 +46,13 @@ class VerticalScrollerEffect : public Effect {
     [[nodiscard]] std::int32_t scrollSpeed() const { return scrollSpeed_; }
     [[nodiscard]] std::int32_t signal() const { return signal_; }
     [[nodiscard]] std::uint32_t textColour() const { return textColour_; }
-    [[nodiscard]] const char* text() const { return text_; }
-    [[nodiscard]] const char* fontName() const { return fontName_; }
+    [[nodiscard]] const char* text() const { return text_.get(); }
+    [[nodiscard]] const char* fontName() const { return fontName_.get(); }
     // The panel's bitmap as last drawn: pixelWidth × pixelHeight × 4 bytes, bottom row first.
     [[nodiscard]] const std::uint8_t* pixels() const;
     // Whether the text block was drawn once and frames copy it (rather than drawing afresh).
     [[nodiscard]] bool prerendered() const { return prerendered_; }
-    [[nodiscard]] host::gfx::Texture* texture() const { return texture_; }
+    [[nodiscard]] host::gfx::Texture* texture() const { return texture_.get(); }
 
   private:
     // Whether the panel has a bitmap to draw into.
@@ -67,9 +69,9 @@ class VerticalScrollerEffect : public Effect {
     // The quad with its texture coordinates and colour, into quad_ and the vertex buffer.
     void setQuadColour(host::gfx::D3DCOLOR colour);
 
-    host::gfx::Texture* texture_ = nullptr;
-    host::gfx::Texture* stagingTexture_ = nullptr;
-    host::gfx::VertexBuffer* vertexBuffer_;
+    platform::ReleasePtr<host::gfx::Texture> texture_;
+    platform::ReleasePtr<host::gfx::Texture> stagingTexture_;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
     std::int32_t pixelWidth_;
     std::int32_t pixelHeight_;
     std::int32_t textHeight_ = 0; // pixels
@@ -81,8 +83,8 @@ class VerticalScrollerEffect : public Effect {
     std::int32_t textRows_ = 0;
     std::int32_t blockMargin_ = 0; // rows of the block above the layout rectangle's top
     bool prerendered_ = false;
-    char* text_ = nullptr;           // owned (tag 0x30), Windows-1252; null disables the effect
-    char* fontName_;                 // owned (tag 0x30), Windows-1252
+    platform::BlockPtr<char> text_;     // tag 0x30, Windows-1252; null disables the effect
+    platform::BlockPtr<char> fontName_; // tag 0x30, Windows-1252
     std::int32_t fontHeight_ = 24;   // CreateFontW height, pixels
     bool bold_ = false;
     bool italic_ = false;
@@ -95,8 +97,8 @@ class VerticalScrollerEffect : public Effect {
 
     // UTF-16 forms of text_ and fontName_, made when they are read so that drawing a frame
     // allocates nothing of its own.
-    char16_t* wideText_ = nullptr;
-    char16_t* wideFontName_ = nullptr;
+    platform::BlockPtr<char16_t> wideText_;
+    platform::BlockPtr<char16_t> wideFontName_;
     // The vertices as last written into the vertex buffer: the quad keeps its colour between the
     // frames that change it.
     QuadVertex quad_[4];

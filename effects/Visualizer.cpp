@@ -67,15 +67,11 @@ Visualizer::Visualizer(host::gfx::Device* device, Layer* layer, std::int32_t ban
 Visualizer::~Visualizer() {
     // Normally released by the layer's teardown already; this covers an effect destroyed alone.
     Visualizer::ReleaseDeviceObjects();
-    platform::memFree(history_);
-    platform::memFree(bars_);
-    platform::memFree(beats_);
 }
 
 void Visualizer::ReleaseDeviceObjects() {
     if (vertexBuffer_) {
-        vertexBuffer_->Release();
-        vertexBuffer_ = nullptr;
+        vertexBuffer_.reset();
         vertexBufferBytes_ = 0;
     }
 }
@@ -107,24 +103,20 @@ void Visualizer::ResizeAnalysis() {
     barCount_ = barCount_ > kMaxBarCount ? 0 : std::max(barCount_, 0);
     bandCount_ = bandCount_ > kMaxBandCount ? 0 : std::max(bandCount_, 0);
     if (barCount_ != barCapacity_) {
-        float* bars = newArray<float>(barCount_, bars_, barCapacity_);
-        platform::memFree(bars_);
-        bars_ = bars;
+        bars_.reset(newArray<float>(barCount_, bars_.get(), barCapacity_));
         if (!bars_)
             barCount_ = 0;
         barCapacity_ = barCount_;
     }
     if (bandCount_ != bandCapacity_) {
-        platform::memFree(beats_);
-        platform::memFree(history_);
+        beats_.reset();
+        history_.reset();
         // The history first: it is the larger, and most likely to be refused.
-        history_ = newArray<float>(std::int64_t(bandCount_) * kHistoryLength, nullptr, 0);
-        beats_ = history_ ? newArray<std::uint8_t>(bandCount_, nullptr, 0) : nullptr;
+        history_.reset(newArray<float>(std::int64_t(bandCount_) * kHistoryLength, nullptr, 0));
+        beats_.reset(history_ ? newArray<std::uint8_t>(bandCount_, nullptr, 0) : nullptr);
         if (!beats_ || !history_) {
-            platform::memFree(beats_);
-            platform::memFree(history_);
-            beats_ = nullptr;
-            history_ = nullptr;
+            beats_.reset();
+            history_.reset();
             bandCount_ = 0;
         }
         bandCapacity_ = bandCount_;
@@ -134,8 +126,8 @@ void Visualizer::ResizeAnalysis() {
 
 void Visualizer::clearBeats() {
     if (bandCapacity_ > 0) {
-        std::memset(beats_, 0, std::size_t(bandCapacity_));
-        std::memset(history_, 0, std::size_t(bandCapacity_) * kHistoryLength * sizeof(float));
+        std::memset(beats_.get(), 0, std::size_t(bandCapacity_));
+        std::memset(history_.get(), 0, std::size_t(bandCapacity_) * kHistoryLength * sizeof(float));
     }
 }
 
@@ -201,7 +193,7 @@ void Visualizer::computeBeats() {
         next = end;
         first = end;
 
-        float* history = history_ + std::size_t(band) * kHistoryLength;
+        float* history = history_.get() + std::size_t(band) * kHistoryLength;
         float sum = 0.0f;
         for (std::int32_t j = 0; j < kHistoryLength; ++j)
             sum += history[j];
@@ -234,26 +226,24 @@ bool Visualizer::animationStep(std::int32_t globalTime, std::int32_t& lastStep, 
     return true;
 }
 
-void Visualizer::resizeBarMesh(ColourVertex*& mesh, float*& peaks, std::int32_t& meshBars,
-                               std::uint32_t barVertices) {
+void Visualizer::resizeBarMesh(platform::BlockPtr<ColourVertex>& mesh, platform::BlockPtr<float>& peaks,
+                               std::int32_t& meshBars, std::uint32_t barVertices) {
     // A count beyond the limit makes no bars, as ResizeAnalysis does.
     std::int32_t bars = barCount_ > kMaxBarCount ? 0 : std::max(barCount_, 0);
     if (bars != meshBars || !mesh) {
-        platform::memFree(mesh);
-        platform::memFree(peaks);
-        mesh = allocateMesh(std::uint64_t(bars) * barVertices);
-        peaks = newArray<float>(bars, nullptr, 0);
+        mesh.reset();
+        peaks.reset();
+        mesh.reset(allocateMesh(std::uint64_t(bars) * barVertices));
+        peaks.reset(newArray<float>(bars, nullptr, 0));
         if (!mesh || !peaks) {
-            platform::memFree(mesh);
-            platform::memFree(peaks);
-            mesh = nullptr;
-            peaks = nullptr;
+            mesh.reset();
+            peaks.reset();
             bars = 0;
         }
         meshBars = bars;
     }
     if (meshBars > 0)
-        std::memset(peaks, 0, std::size_t(meshBars) * sizeof(float));
+        std::memset(peaks.get(), 0, std::size_t(meshBars) * sizeof(float));
     createVertexBuffer(std::uint64_t(meshBars) * barVertices * sizeof(ColourVertex));
 }
 
@@ -263,7 +253,7 @@ bool Visualizer::createVertexBuffer(std::uint64_t bytes) {
     if (!device_ || bytes == 0 || bytes > std::numeric_limits<UINT>::max())
         return false;
     if (FAILED(device_->CreateVertexBuffer(UINT(bytes), D3DUSAGE_WRITEONLY, kColourFvf, D3DPOOL_MANAGED,
-                                           &vertexBuffer_)))
+                                           vertexBuffer_.put())))
         return false;
     vertexBufferBytes_ = std::uint32_t(bytes);
     return true;
@@ -287,7 +277,7 @@ void Visualizer::drawMesh(const ColourVertex* mesh, std::uint32_t vertexCount) c
     device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device_->SetTexture(0, nullptr);
-    device_->SetStreamSource(0, vertexBuffer_, 0, sizeof(ColourVertex));
+    device_->SetStreamSource(0, vertexBuffer_.get(), 0, sizeof(ColourVertex));
     device_->SetFVF(kColourFvf);
     device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount / 3);
 }

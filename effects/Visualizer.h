@@ -12,6 +12,8 @@
 
 #include "effects/Effect.h"
 #include "host/audio/constants.h"
+#include "platform/BlockPtr.h"
+#include "platform/ReleasePtr.h"
 
 #include <cstdint>
 
@@ -32,7 +34,7 @@ class Visualizer : public Effect {
     // Sample frames of playback between two analyses (and between two animation steps).
     static constexpr std::int32_t kAnalysisInterval = 735;
 
-    ~Visualizer() override; // frees the analysis arrays
+    ~Visualizer() override; // releases the vertex buffer
 
     // Releases the vertex buffer.
     void ReleaseDeviceObjects() override;
@@ -83,7 +85,8 @@ class Visualizer : public Effect {
     // For the bar visualizers: `mesh` and `peaks` for barCount bars of `barVertices` vertices each,
     // remade when the count changes, and a vertex buffer for the mesh. `meshBars` is the bars they
     // hold: 0 when there is no memory for them. The peaks are all 0 afterwards.
-    void resizeBarMesh(ColourVertex*& mesh, float*& peaks, std::int32_t& meshBars, std::uint32_t barVertices);
+    void resizeBarMesh(platform::BlockPtr<ColourVertex>& mesh, platform::BlockPtr<float>& peaks,
+                       std::int32_t& meshBars, std::uint32_t barVertices);
 
     // Replaces the vertex buffer with one of `bytes` (write-only, managed pool); false (no buffer)
     // without a device or memory.
@@ -93,10 +96,10 @@ class Visualizer : public Effect {
     void drawMesh(const ColourVertex* mesh, std::uint32_t vertexCount) const;
 
     float spectrum_[host::audio::kFftBins] = {};
-    float* history_ = nullptr; // bandCount × 43 energies, oldest first per band
+    platform::BlockPtr<float> history_; // bandCount × 43 energies, oldest first per band
     std::int32_t lastSongIndex_ = -1;
-    float* bars_ = nullptr;
-    std::uint8_t* beats_ = nullptr;
+    platform::BlockPtr<float> bars_;
+    platform::BlockPtr<std::uint8_t> beats_;
     std::int32_t lastPosition_ = 0;
     std::int32_t sinceLast_ = 0;
     std::int32_t bandCount_;
@@ -104,7 +107,7 @@ class Visualizer : public Effect {
     float scale_ = 1.0f;
     std::uint8_t linear_ = 0;
     float ceiling_ = 1.0f;
-    host::gfx::VertexBuffer* vertexBuffer_ = nullptr;
+    platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
 
   private:
     // Bars and beat flags of spectrum_; with playback stopped all bars are 0.

@@ -4,6 +4,7 @@
 #include "host/gfx/Texture.h"
 #include "host/gfx/d3dx.h"
 #include "host/text/codePage.h"
+#include "platform/ReleasePtr.h"
 #include "platform/memory.h"
 
 #include <cstring>
@@ -133,14 +134,16 @@ bool createTextTextures(host::gfx::Device* device, int width, int height, host::
     // D3DX would turn a size of 0 into 256: a bitmap without pixels gets no texture.
     if (!device || width <= 0 || height <= 0)
         return false;
+    // When either fails, both are released: the display texture first.
+    platform::ReleasePtr<Texture> newStaging;
+    platform::ReleasePtr<Texture> newDisplay;
     if (FAILED(createTexture(device, UINT(width), UINT(height), 1, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
-                             D3DPOOL_DEFAULT, display)) ||
+                             D3DPOOL_DEFAULT, newDisplay.put())) ||
         FAILED(device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8,
-                                     D3DPOOL_SYSTEMMEM, staging))) {
-        releaseObject(*display);
-        releaseObject(*staging);
+                                     D3DPOOL_SYSTEMMEM, newStaging.put())))
         return false;
-    }
+    *display = newDisplay.release();
+    *staging = newStaging.release();
     return true;
 }
 

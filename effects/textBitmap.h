@@ -92,12 +92,4 @@ bool uploadPixels(host::gfx::Device* device, host::gfx::Texture* staging, host::
 // Level 0 of a system-memory texture as it was last written; null when it cannot be locked.
 const std::uint8_t* stagedPixels(host::gfx::Texture* staging);
 
-// Releases a Direct3D object and nulls the pointer.
-template <typename T> void releaseObject(T*& object) {
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 } // namespace effects

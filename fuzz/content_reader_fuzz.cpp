@@ -25,7 +25,7 @@
 #include "effects/RecordReader.h"
 #include "effects/Scene.h"
 #include "effects/TextureCache.h"
-#include "platform/PtrArray.h"
+#include "platform/OwningPtrArray.h"
 #include "platform/memory.h"
 #include "vfs/MemoryStream.h"
 #include "vfs/ZipArchive.h"
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     effects::RecordReader reader(stream, content::kConfigurationEntry);
     content::DisplaySettingsRead settings;
     auto* cache = new effects::TextureCache(setting.device);
-    platform::PtrArray scenes;
+    platform::OwningPtrArray<effects::Scene> scenes;
 
     bool loaded = content::ReadDisplaySettings(reader, settings);
     if (loaded) {
@@ -207,8 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzsupport::fault(kTarget, "the reader claims more bytes than it was given");
 
     platform::memFree(settings.title);
-    for (std::uint32_t i = 0; i < scenes.count(); ++i)
-        delete scenes.get<effects::Scene>(i);
     scenes.clear();
     delete cache;
     setting.disk->player.FreeSongs();

@@ -55,7 +55,7 @@ class SceneTiming : public ::testing::Test {
 
     // A scene appended to the disk with one layer per interval list, each holding one recorder.
     Scene* addScene() {
-        auto* scene = new Scene(app, app.device);
+        auto* scene = new Scene(app, app.device.get());
         EXPECT_GE(app.scenes.add(scene), 0);
         return scene;
     }
@@ -63,7 +63,7 @@ class SceneTiming : public ::testing::Test {
         Layer* layer = scene->addLayer();
         for (const auto& [start, end] : intervals)
             EXPECT_TRUE(layer->addInterval(start, end));
-        auto* effect = new RecordingEffect(app.device, layer);
+        auto* effect = new RecordingEffect(app.device.get(), layer);
         EXPECT_TRUE(layer->addEffect(effect));
         return effect;
     }

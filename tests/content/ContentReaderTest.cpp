@@ -21,7 +21,7 @@
 #include "effects/contentLimits.h"
 #include "host/audio/proTrackerWriter.h"
 #include "host/gfx/gfxTestSupport.h"
-#include "platform/PtrArray.h"
+#include "platform/OwningPtrArray.h"
 #include "platform/memory.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
@@ -132,8 +132,6 @@ class ContentReaderTest : public ::testing::Test {
 
     // Destroys what a load built and closes the disk, for the next disk of a table.
     void forgetDisk() {
-        for (std::uint32_t i = 0; i < scenes.count(); ++i)
-            delete scenes.get<effects::Scene>(i);
         scenes.clear();
         if (cache) {
             delete cache;
@@ -201,7 +199,7 @@ class ContentReaderTest : public ::testing::Test {
     vfs::Stream* stream = nullptr;
     std::unique_ptr<effects::RecordReader> reader;
     DisplaySettingsRead settings;
-    platform::PtrArray scenes;
+    platform::OwningPtrArray<effects::Scene> scenes;
 
   private:
     [[nodiscard]] std::string archivePath() const { return folder.file("disk.mdp"); }
