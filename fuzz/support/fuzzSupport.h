@@ -19,7 +19,7 @@ namespace fuzzsupport {
 // -close_fd_mask=2 the fuzzer hides it) and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void fault(const char* target, const char* what);
 
-// A new folder under $TMPDIR (or /tmp), private to this process and removed when it exits
+// A new folder under the system's temporary folder ($TMPDIR, else /tmp), private to this process and removed when it exits
 // normally. Targets write nowhere else.
 [[nodiscard]] std::string makePrivateFolder(const char* target);
 
