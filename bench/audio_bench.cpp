@@ -123,24 +123,11 @@ BENCHMARK(BM_EngineModule)->Unit(benchmark::kMillisecond);
 
 void BM_Openmpt123Render(benchmark::State& state) {
     const std::string output = media().folder + "/rendered.wav";
-    const std::vector<std::string> arguments = {"--quiet",
-                                          "--render",
-                                          "--force",
-                                          "--no-float",
-                                          "--samplerate",
-                                          "44100",
-                                          "--channels",
-                                          "2",
-                                          "--filter",
-                                          "2",
-                                          "--ramping",
-                                          "0",
-                                          "--ctl",
-                                          "play.at_end=stop",
-                                          "--output-type",
-                                          "wav",
-                                          "--",
-                                          media().module};
+    const std::vector<std::string> arguments = {
+        "--quiet",   "--render",   "--force",     "--no-float",       "--samplerate",
+        "44100",     "--channels", "2",           "--filter",         "2",
+        "--ramping", "0",          "--ctl",       "play.at_end=stop", "--output-type",
+        "wav",       "--",         media().module};
     testsupport::ChildOptions options;
     options.searchPath = true;
     for (auto _ : state) {

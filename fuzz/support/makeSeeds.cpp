@@ -13,7 +13,6 @@
 #include "tools/diskYamlWriter.h"
 #include "vfs/ZipArchive.h"
 
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

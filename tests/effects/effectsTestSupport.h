@@ -6,8 +6,8 @@
 #include "effects/Effect.h"
 #include "effects/RecordReader.h"
 #include "effects/Scene.h"
-#include "vfs/MemoryStream.h"
 #include "tests/support/temporaryFiles.h"
+#include "vfs/MemoryStream.h"
 #include "vfs/ZipArchive.h"
 
 #include <gtest/gtest.h>

@@ -76,9 +76,10 @@ std::string fileTail(const std::string& path, std::size_t count = 256) {
         return "<no file>";
     std::string bytes(std::min<std::uintmax_t>(count, size), '\0');
     const host::os::FileOwner file = host::os::openFile(path.c_str(), {});
-    const bool read = file && host::os::readAt(file.get(), bytes.data(), std::uint32_t(bytes.size()),
-                                               size - bytes.size())
-                                      .bytes == bytes.size();
+    const bool read =
+        file &&
+        host::os::readAt(file.get(), bytes.data(), std::uint32_t(bytes.size()), size - bytes.size()).bytes ==
+            bytes.size();
     return read ? std::to_string(size) + ":" + bytes : "<unreadable>";
 }
 

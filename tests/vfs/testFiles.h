@@ -20,7 +20,8 @@ namespace vfs::testing {
 // in it at the end.
 class TempDir {
   public:
-    explicit TempDir(const char* parent = "") : path_(testsupport::makeTemporaryDirectory("vfstest", parent)) {}
+    explicit TempDir(const char* parent = "")
+        : path_(testsupport::makeTemporaryDirectory("vfstest", parent)) {}
     ~TempDir() {
         std::error_code ignored;
         if (!path_.empty())
