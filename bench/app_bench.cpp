@@ -15,6 +15,7 @@
 #include "effects/TextureCache.h"
 #include "host/gfx/Device.h"
 #include "platform/OwningPtrArray.h"
+#include "tests/support/temporaryFiles.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
@@ -23,8 +24,6 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -67,8 +66,9 @@ std::vector<std::uint8_t> patternPng(int seed) {
 // written once into a temporary folder.
 struct BenchDisk {
     BenchDisk(int scenes, int layers, int perLayer) {
-        char pattern[] = "/tmp/musicdisk-bench-XXXXXX";
-        dir = ::mkdtemp(pattern) ? pattern : "/tmp";
+        dir = testsupport::makeTemporaryDirectory("musicdisk-bench");
+        if (dir.empty())
+            dir = testsupport::temporaryFolder();
         content::DiskDescription disk;
         disk.title = "Benchmark";
         std::vector<content::ArchiveEntry> entries;

@@ -12,6 +12,8 @@
 
 #include "host/audio/Engine.h"
 #include "tests/host/audio/proTrackerWriter.h"
+#include "tests/support/childProcess.h"
+#include "tests/support/temporaryFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -21,15 +23,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -44,10 +41,9 @@ struct Media {
     double oggSeconds = 0;
 
     Media() {
-        char pattern[] = "/tmp/md-audio-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
+        folder = testsupport::makeTemporaryDirectory("md-audio-bench");
+        if (folder.empty())
             std::abort();
-        folder = pattern;
         module = folder + "/four-channels.mod";
         const testmedia::ProTrackerSong song{.rows = 64, .speed = 6, .orders = 8, .voices = 4};
         if (!testmedia::writeProTrackerModule(module, song))
@@ -104,10 +100,6 @@ std::uint64_t playThrough(Engine& engine, Handle channel) {
     return engine.channelGetPosition(channel, kPositionBytes) / kBytesPerFrame;
 }
 
-double seconds(const timeval& time) {
-    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
-}
-
 void reportRealTime(benchmark::State& state, double audioSeconds) {
     state.counters["x_realtime"] =
         benchmark::Counter(audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -131,39 +123,21 @@ BENCHMARK(BM_EngineModule)->Unit(benchmark::kMillisecond);
 
 void BM_Openmpt123Render(benchmark::State& state) {
     const std::string output = media().folder + "/rendered.wav";
-    std::vector<std::string> arguments = {"openmpt123",
-                                          "--quiet",
-                                          "--render",
-                                          "--force",
-                                          "--no-float",
-                                          "--samplerate",
-                                          "44100",
-                                          "--channels",
-                                          "2",
-                                          "--filter",
-                                          "2",
-                                          "--ramping",
-                                          "0",
-                                          "--ctl",
-                                          "play.at_end=stop",
-                                          "--output-type",
-                                          "wav",
-                                          "--",
-                                          media().module};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const std::vector<std::string> arguments = {
+        "--quiet",   "--render",   "--force",     "--no-float",       "--samplerate",
+        "44100",     "--channels", "2",           "--filter",         "2",
+        "--ramping", "0",          "--ctl",       "play.at_end=stop", "--output-type",
+        "wav",       "--",         media().module};
+    testsupport::ChildOptions options;
+    options.searchPath = true;
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "openmpt123", nullptr, nullptr, argv.data(), environ) != 0)
+        testsupport::ChildProcess child;
+        if (!child.start("openmpt123", arguments, options))
             return state.SkipWithError("openmpt123 is not installed");
-        int status = 0;
-        struct rusage usage {};
-        ::wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        const std::optional<testsupport::ChildExit> end = child.wait();
+        if (!end || !end->exited || end->code != 0)
             return state.SkipWithError("openmpt123 failed");
-        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+        state.SetIterationTime(end->cpuSeconds);
     }
     reportRealTime(state, media().moduleSeconds);
 }

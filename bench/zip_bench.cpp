@@ -3,13 +3,13 @@
 // zlib inflation in memory, and a stored entry against a pread loop over the file. Also readLine
 // over a deflated frame list whose lines end in a bare CR, which steps back one byte per line.
 
+#include "host/os/fileSystem.h"
+#include "tests/support/temporaryFiles.h"
 #include "vfs/BufferedChannel.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -118,12 +118,11 @@ struct Fixture {
         put32(file, centralOffset);
         put16(file, 0);
 
-        char name[] = "/tmp/zip_bench_XXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
-        if (fd < 0 || write(fd, file.data(), file.size()) != ssize_t(file.size()))
+        path = testsupport::makeTemporaryFile("zip_bench");
+        std::FILE* out = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+        const bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+        if (!out || std::fclose(out) != 0 || !written)
             std::abort();
-        close(fd);
     }
     ~Fixture() { std::remove(path.c_str()); }
 };
@@ -179,19 +178,19 @@ void BM_DeflatedEntryOneShotInflate(benchmark::State& state) {
 void BM_StoredEntryThroughOpenEntry(benchmark::State& state) { readEntry(state, "stored.bin"); }
 
 void BM_StoredEntryPreadLoop(benchmark::State& state) {
-    const int fd = open(fixture().path.c_str(), O_RDONLY);
+    const host::os::FileOwner file = host::os::openFile(fixture().path.c_str(), {});
     std::vector<std::uint8_t> buffer(kReadBytes);
     for (auto _ : state) {
         std::uint64_t total = 0;
         while (total < kEntryBytes) {
-            const ssize_t got = pread(fd, buffer.data(), kReadBytes, off_t(fixture().storedOffset + total));
-            if (got <= 0)
+            const std::uint32_t got =
+                host::os::readAt(file.get(), buffer.data(), kReadBytes, fixture().storedOffset + total).bytes;
+            if (got == 0)
                 break;
-            total += std::uint64_t(got);
+            total += got;
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    close(fd);
     state.SetBytesProcessed(std::int64_t(state.iterations() * kEntryBytes));
 }
 
@@ -206,12 +205,9 @@ struct FrameListArchive {
         std::string text;
         for (int i = 0; i < kFrameListLines; ++i)
             text += "frames/frame" + std::to_string(i) + ".png\r";
-        char name[] = "/tmp/zip_bench_lines_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
+        path = testsupport::makeTemporaryFile("zip_bench_lines");
+        if (path.empty())
             std::abort();
-        close(fd);
-        path = name;
         vfs::ZipArchive archive;
         if (!archive.create(path.c_str()) || !archive.addMemory(text.data(), text.size(), "frames.txt", 1, 0))
             std::abort();

@@ -30,8 +30,6 @@
 #include "vfs/MemoryStream.h"
 #include "vfs/ZipArchive.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -190,10 +188,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool loaded = content::ReadDisplaySettings(reader, settings);
     if (loaded) {
         const std::uint64_t songList = reader.offset();
-        if (::chdir(setting.songFolder.c_str()) != 0)
+        std::error_code error;
+        std::filesystem::current_path(setting.songFolder, error);
+        if (error)
             fuzzsupport::fault(kTarget, "cannot enter the folder of the songs");
         loaded = content::ReadSongs(reader, setting.disk->player);
-        if (::chdir(setting.workingFolder.c_str()) != 0)
+        std::filesystem::current_path(setting.workingFolder, error);
+        if (error)
             fuzzsupport::fault(kTarget, "cannot return to the working directory");
         if (!loaded && songListIsSound(data + songList, size - songList))
             fuzzsupport::fault(kTarget,

@@ -17,11 +17,10 @@
 
 #include "support/fuzzSupport.h"
 
+#include "tests/support/fileSizeLimit.h"
 #include "vfs/Crc32.h"
 #include "vfs/ZipArchive.h"
 #include "vfs/ZipEntry.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,7 +34,7 @@
 namespace {
 
 constexpr const char* kTarget = "zip_write_fuzz";
-constexpr rlim_t kLargestFile = 16 << 20;    // bytes a file of the private folder may reach
+constexpr std::uint64_t kLargestFile = 16 << 20; // bytes a file of the private folder may reach
 constexpr std::size_t kComparedBytes = 4096; // of each of the first entries, before and after
 constexpr std::uint32_t kComparedEntries = 4;
 constexpr std::size_t kInputBytesAdded = 512;
@@ -162,8 +161,7 @@ Setting setUp() {
     setting.archivePath = folder + "/archive.zip";
     // A writer that never stops copying meets this limit (SIGXFSZ, reported by the fuzzer)
     // long before it fills the disk.
-    const rlimit limit{kLargestFile, kLargestFile};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    if (!testsupport::limitFileSizeForGood(kLargestFile))
         fuzzsupport::giveUp(kTarget, "cannot limit the size of files");
     return setting;
 }

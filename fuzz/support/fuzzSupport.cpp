@@ -2,10 +2,9 @@
 
 #include "host/gfx/Device.h"
 #include "host/gfx/Direct3D.h"
+#include "tests/support/temporaryFiles.h"
 #include "vfs/BufferedChannel.h"
 #include "vfs/StreamChannel.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +41,13 @@ void removeFolders() {
 } // namespace
 
 std::string makePrivateFolder(const char* target) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + target + "-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
+    const std::string folder = testsupport::makeTemporaryDirectory(target);
+    if (folder.empty())
         giveUp(target, "cannot make a private temporary folder");
     if (foldersToRemove().empty())
         std::atexit(removeFolders);
-    foldersToRemove().push_back(pattern);
-    return pattern;
+    foldersToRemove().push_back(folder);
+    return folder;
 }
 
 bool writeFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {

@@ -19,8 +19,8 @@ namespace fuzzsupport {
 // -close_fd_mask=2 the fuzzer hides it) and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void fault(const char* target, const char* what);
 
-// A new folder under $TMPDIR (or /tmp), private to this process and removed when it exits
-// normally. Targets write nowhere else.
+// A new folder under the system's temporary folder ($TMPDIR, else /tmp), private to this
+// process and removed when it exits normally. Targets write nowhere else.
 [[nodiscard]] std::string makePrivateFolder(const char* target);
 
 // Writes `bytes` to `path`, replacing the file; false on any failure.

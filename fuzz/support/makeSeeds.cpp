@@ -13,8 +13,6 @@
 #include "tools/diskYamlWriter.h"
 #include "vfs/ZipArchive.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

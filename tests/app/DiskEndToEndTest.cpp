@@ -169,7 +169,7 @@ int runWithoutDisplay(const DiskFolder& folder, std::string& message) {
 int runClosingTheBox(const DiskFolder& folder, std::string& message) {
     PlayerProcess player(folder, true);
     std::thread closer([pid = player.pid()] {
-        (void)pressInBox("Fatal Error", "Return", [pid] { return ::kill(pid, 0) != 0; });
+        (void)pressInBox("Fatal Error", "Return", [pid] { return !testsupport::processExists(pid); });
     });
     const int exitCode = player.waitForExit();
     closer.join();

@@ -135,7 +135,9 @@ TEST_F(Previews, FindEachDisksSongsBesideItsArchiveWhateverTheWorkingDirectory) 
 
     DiskFolder elsewhere("elsewhere"); // a working directory with a "music" folder of its own, empty
     const std::filesystem::path before = std::filesystem::current_path();
-    ASSERT_EQ(::chdir(elsewhere.dir().c_str()), 0);
+    std::error_code moved;
+    std::filesystem::current_path(elsewhere.dir(), moved);
+    ASSERT_FALSE(moved) << moved.message();
     using Pixels = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(at(1.0), Pixels(kRed, kBlack)) << "the first disk's song plays: its intro has ended";
 
@@ -157,7 +159,8 @@ TEST_F(Previews, FindEachDisksSongsBesideItsArchiveWhateverTheWorkingDirectory) 
         << error;
     EXPECT_EQ(left, kBlue) << "the second disk's song plays";
     EXPECT_EQ(workingDirectory, elsewhere.dir()) << "the preview leaves the working directory alone";
-    EXPECT_EQ(::chdir(before.c_str()), 0);
+    std::filesystem::current_path(before, moved);
+    EXPECT_FALSE(moved) << moved.message();
 }
 
 TEST_F(Previews, SayWhatCannotBePreviewed) {

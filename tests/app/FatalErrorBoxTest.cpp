@@ -29,7 +29,7 @@ BoxRun runWithoutArchive(const std::string& display, const std::string& key) {
     BoxRun run;
     std::thread closer([&, pid = player.pid()] {
         run.boxSeen = pressInBox(
-            "Fatal Error", key, [pid] { return ::kill(pid, 0) != 0; }, display);
+            "Fatal Error", key, [pid] { return !testsupport::processExists(pid); }, display);
     });
     run.exitCode = player.waitForExit(std::chrono::seconds(30));
     closer.join();

@@ -48,12 +48,17 @@ class Frames : public ::testing::Test {
         ASSERT_TRUE(testmedia::writeProTrackerModule(folder.path("music/two.mod"), song));
         songFrames = std::uint32_t(testmedia::proTrackerFrames(song));
 
-        ASSERT_EQ(::chdir(folder.dir().c_str()), 0);
+        std::error_code error;
+        std::filesystem::current_path(folder.dir(), error);
+        ASSERT_FALSE(error) << error.message();
         ASSERT_TRUE(app.audioEngine.initManualClock());
         const app::DiskApp::OffscreenDisplay display{32, 18};
         ASSERT_TRUE(app.LoadArchive(folder.archivePath().c_str(), &display)) << app.loadError();
     }
-    void TearDown() override { (void)::chdir("/"); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::current_path("/", ignored);
+    }
 
     std::uint32_t centrePixel() {
         std::vector<std::uint32_t> pixels(32 * 18);

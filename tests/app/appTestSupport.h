@@ -4,14 +4,11 @@
 
 #include "content/DiskArchiveWriter.h"
 #include "content/DiskDescription.h"
+#include "tests/support/childProcess.h"
+#include "tests/support/environment.h"
+#include "tests/support/temporaryFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,12 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace apptest {
 
@@ -34,16 +30,9 @@ std::vector<std::uint8_t> solidPng(int width, int height, std::uint32_t rgb);
 // Runs a shell command; its standard output, and its exit code in `exitCode` when given.
 inline std::string shell(const std::string& command, int* exitCode = nullptr) {
     std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    const int status = ::pclose(pipe);
+    const int code = testsupport::runShell(command, &out);
     if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *exitCode = code;
     return out;
 }
 
@@ -51,9 +40,7 @@ inline std::string shell(const std::string& command, int* exitCode = nullptr) {
 class DiskFolder {
   public:
     explicit DiskFolder(const std::string& name = "mydisk") : name_(name) {
-        char pattern[] = "/tmp/musicdisk-test-XXXXXX";
-        if (::mkdtemp(pattern))
-            dir_ = pattern;
+        dir_ = testsupport::makeTemporaryDirectory("musicdisk-test");
         std::filesystem::create_directory(dir_ + "/music");
         std::filesystem::create_symlink(MUSICDISK_PATH, dir_ + "/" + name_);
     }
@@ -99,8 +86,7 @@ class PlayerProcess {
                     return true;
             return false;
         };
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string entry = *variable;
+        for (const std::string& entry : testsupport::currentEnvironment()) {
             if (!display && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
                 continue;
             if (entry.rfind("SDL_AUDIODRIVER=", 0) == 0 || overridden(entry))
@@ -110,57 +96,32 @@ class PlayerProcess {
         if (!overridden("SDL_AUDIODRIVER="))
             environment.push_back("SDL_AUDIODRIVER=dummy");
         environment.insert(environment.end(), overrides.begin(), overrides.end());
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        const std::string program = "./" + folder.name();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.dir().c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~PlayerProcess() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        testsupport::ChildOptions options;
+        options.workingDirectory = folder.dir();
+        options.environment = std::move(environment);
+        options.input = testsupport::StreamTarget::discard();
+        options.output = testsupport::StreamTarget::discard();
+        options.error = testsupport::StreamTarget::file(errPath_);
+        (void)child_.start("./" + folder.name(), {}, options);
     }
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
-    [[nodiscard]] bool started() const { return pid_ > 0; }
-    [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] bool started() const { return child_.id() != 0; }
+    [[nodiscard]] testsupport::ProcessId pid() const { return child_.id(); }
 
     // The exit code once the player has ended within `timeout`; -1 when it was still running
     // (it is then killed), -2 when a signal ended it.
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!exited_) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exited_ = true;
-                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-                exited_ = true;
-                exitCode_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!started() || killed_)
+            return -1;
+        const std::optional<testsupport::ChildExit> end = child_.waitFor(timeout);
+        if (!end) {
+            child_.kill();
+            killed_ = true;
+            return -1;
         }
-        return exitCode_;
+        return end->exited ? end->code : -2;
     }
 
     [[nodiscard]] std::string standardError() const {
@@ -172,13 +133,12 @@ class PlayerProcess {
 
   private:
     std::string errPath_;
-    pid_t pid_ = 0;
-    bool exited_ = false;
-    int exitCode_ = -1;
+    testsupport::ChildProcess child_; // killed at the end if still running
+    bool killed_ = false;             // by waitForExit, after its timeout
 };
 
 // The X window of a process, found by its process id; 0 when none appears within the timeout.
-inline unsigned long waitForWindow(pid_t pid, int timeoutSeconds = 15) {
+inline unsigned long waitForWindow(testsupport::ProcessId pid, int timeoutSeconds = 15) {
     for (int attempt = 0; attempt < timeoutSeconds * 10; ++attempt) {
         const std::string found =
             shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
@@ -307,16 +267,13 @@ bool pressInBox(const std::string& caption, const std::string& key, Done done,
 class BareXServer {
   public:
     BareXServer() {
-        char pattern[] = "/tmp/musicdisk-xvfb-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
+        numberFile_ = testsupport::makeTemporaryFile("musicdisk-xvfb");
+        if (numberFile_.empty())
             return;
-        ::close(fd);
-        numberFile_ = pattern;
         const std::string pid = shell("Xvfb -displayfd 3 -fp built-ins -screen 0 1280x1024x24 -nolisten tcp "
                                       "-noreset 3>" +
                                       numberFile_ + " >/dev/null 2>&1 & echo $!");
-        pid_ = std::atoi(pid.c_str());
+        pid_ = std::atoll(pid.c_str());
         for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
             std::ifstream in(numberFile_);
             std::string number;
@@ -336,7 +293,7 @@ class BareXServer {
     }
     ~BareXServer() {
         if (pid_ > 0)
-            ::kill(pid_, SIGTERM);
+            testsupport::askToStop(pid_);
         if (!numberFile_.empty())
             std::remove(numberFile_.c_str());
     }
@@ -349,7 +306,7 @@ class BareXServer {
   private:
     std::string numberFile_;
     std::string display_;
-    pid_t pid_ = 0;
+    testsupport::ProcessId pid_ = 0;
 };
 
 } // namespace apptest

@@ -6,12 +6,11 @@
 #include "effects/Effect.h"
 #include "effects/RecordReader.h"
 #include "effects/Scene.h"
+#include "tests/support/temporaryFiles.h"
 #include "vfs/MemoryStream.h"
 #include "vfs/ZipArchive.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -63,12 +62,11 @@ class TestArchive {
   public:
     using Entry = std::pair<std::string, std::vector<std::uint8_t>>;
     explicit TestArchive(const std::vector<Entry>& entries) {
-        std::string pattern = "/tmp/effectstest-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
+        directory_ = testsupport::makeTemporaryDirectory("effectstest");
+        if (directory_.empty()) {
             ADD_FAILURE() << "no temporary directory";
             return;
         }
-        directory_ = pattern;
         const std::string path = directory_ + "/disk.mdp";
         vfs::ZipArchive writer;
         EXPECT_TRUE(writer.create(path.c_str()));

@@ -76,9 +76,8 @@ inline RecordBytes visualizerRecord(const Placement& at, const Analysis& analysi
 class VisualizerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/md-visualizer-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = testsupport::makeTemporaryDirectory("md-visualizer");
+        ASSERT_FALSE(folder.empty());
         ASSERT_TRUE(std::filesystem::create_directory(folder / "music"));
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(folder);

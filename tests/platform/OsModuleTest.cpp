@@ -3,19 +3,18 @@
 #include "host/os/AlertQueue.h"
 #include "platform/LibraryModule.h"
 #include "platform/memory.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,10 +37,11 @@ const char* findVariable(const ProcessArguments& record, const char* name) {
     return nullptr;
 }
 
+// The kernel's own answer, read here rather than through the module under test.
 std::string executablePath() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    return length > 0 ? std::string(path, std::size_t(length)).substr(0, 255) : std::string();
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string().substr(0, 255);
 }
 
 TEST(OsModule, StartSetsTheClockAndTheTimerPeriod) {
@@ -52,7 +52,7 @@ TEST(OsModule, StartSetsTheClockAndTheTimerPeriod) {
     EXPECT_EQ(os.clockFrequency(), 1'000'000'000u);
     EXPECT_FLOAT_EQ(os.microsecondsPerTick(), 0.001f);
     EXPECT_FLOAT_EQ(os.millisecondsPerTick(), 0.000001f);
-    usleep(3000);
+    std::this_thread::sleep_for(std::chrono::microseconds(3000));
     const std::uint64_t elapsed = os.microseconds();
     EXPECT_GE(elapsed, 3000u);
     EXPECT_LT(elapsed, 10'000'000u);
@@ -69,9 +69,7 @@ TEST(OsModule, ProcessArgumentsAreThoseOfThisProcess) {
     EXPECT_EQ(platform::memBlockTag(record.arguments), 0u);
     const std::vector<std::string> arguments = argumentsOf(record);
 
-    std::uint32_t variables = 0;
-    for (char** variable = environ; *variable; ++variable)
-        ++variables;
+    const auto variables = std::uint32_t(testsupport::currentEnvironment().size());
     EXPECT_EQ(record.environmentCount, variables);
     EXPECT_EQ(record.environment[record.environmentCount], nullptr);
     EXPECT_EQ(record.reserved, 0u);
@@ -81,17 +79,17 @@ TEST(OsModule, ProcessArgumentsAreThoseOfThisProcess) {
 }
 
 TEST(OsModule, EnvironmentIsASnapshotTakenAtTheFirstCall) {
-    ASSERT_EQ(setenv("MD_OS_MODULE_TEST", "before", 1), 0);
+    ASSERT_TRUE(testsupport::setVariable("MD_OS_MODULE_TEST", "before"));
     OsModule os;
     ASSERT_TRUE(os.start());
     const ProcessArguments& record = os.processArguments();
     EXPECT_STREQ(findVariable(record, "MD_OS_MODULE_TEST"), "before");
-    ASSERT_EQ(setenv("MD_OS_MODULE_TEST", "after", 1), 0);
+    ASSERT_TRUE(testsupport::setVariable("MD_OS_MODULE_TEST", "after"));
     EXPECT_STREQ(findVariable(os.processArguments(), "MD_OS_MODULE_TEST"), "before");
     // A stop forgets the record; the next call takes the environment anew.
     ASSERT_TRUE(os.stop());
     EXPECT_STREQ(findVariable(os.processArguments(), "MD_OS_MODULE_TEST"), "after");
-    unsetenv("MD_OS_MODULE_TEST");
+    testsupport::removeVariable("MD_OS_MODULE_TEST");
     os.stop();
 }
 
@@ -136,7 +134,7 @@ void probe(void* context) {
     auto* self = static_cast<Probe*>(context);
     self->ranOn = std::this_thread::get_id();
     ++self->runs;
-    usleep(2000);
+    std::this_thread::sleep_for(std::chrono::microseconds(2000));
 }
 
 TEST(OsModule, YieldRunsTheCallersCompletionRoutinesAndReportsTheTimeSpent) {

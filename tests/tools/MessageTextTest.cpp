@@ -3,6 +3,7 @@
 // command that draws off screen.
 
 #include "diskTestSupport.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,11 @@ class WithoutVariable {
     explicit WithoutVariable(const char* name) : name_(name) {
         if (const char* value = std::getenv(name))
             saved_ = value;
-        unsetenv(name);
+        testsupport::removeVariable(name);
     }
     ~WithoutVariable() {
         if (saved_)
-            setenv(name_, saved_->c_str(), 1);
+            (void)testsupport::setVariable(name_, *saved_);
     }
     WithoutVariable(const WithoutVariable&) = delete;
     WithoutVariable& operator=(const WithoutVariable&) = delete;

@@ -1,18 +1,15 @@
 #pragma once
 // Runs programs (the real mdtool among them) inside a temporary folder of the test's own.
 
+#include "tests/support/childProcess.h"
+#include "tests/support/temporaryFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tooltest {
 
@@ -25,9 +22,8 @@ struct Result {
 class ToolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mdtool-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = testsupport::makeTemporaryDirectory("mdtool-test");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         std::error_code ignored;
@@ -39,28 +35,22 @@ class ToolTest : public ::testing::Test {
     // Runs `program` (searched on PATH) with `arguments` inside the temporary folder, with no
     // standard input; its standard output and error come back in the result.
     Result run(const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
         const std::string outPath = path(".stdout");
         const std::string errPath = path(".stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        testsupport::ChildOptions options;
+        options.workingDirectory = dir_;
+        options.searchPath = true;
+        options.input = testsupport::StreamTarget::discard();
+        options.output = testsupport::StreamTarget::file(outPath);
+        options.error = testsupport::StreamTarget::file(errPath);
         Result result;
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        testsupport::ChildProcess child;
+        if (child.start(program, arguments, options)) {
+            const testsupport::ChildExit end = child.wait().value_or(testsupport::ChildExit{});
+            result.exitCode = end.exited ? end.code : 128 + end.signal;
         } else {
             result.exitCode = 127;
         }
-        posix_spawn_file_actions_destroy(&actions);
         result.out = read(".stdout");
         result.err = read(".stderr");
         std::filesystem::remove(outPath);

@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -115,28 +110,6 @@ TEST(NativeFile, DeletesOnCloseOnlyFilesOpenedForWriting) {
     EXPECT_TRUE(exists(kept));
 }
 
-TEST(NativeFile, UnbufferedOpensBypassTheCacheOrFallBackWhereRefused) {
-    TempDir dir;
-    const std::string name = dir.file("u.dat");
-    writeFile(name, pattern(8192));
-    NativeFile file;
-    ASSERT_TRUE(file.open(name.c_str(), 'r', kFileUnbuffered));
-    void* aligned = nullptr;
-    ASSERT_EQ(::posix_memalign(&aligned, 4096, 4096), 0);
-    ASSERT_TRUE(file.seek(4096, 's'));
-    EXPECT_EQ(file.rawRead(aligned, 4096), 4096u);
-    EXPECT_EQ(std::memcmp(aligned, pattern(8192).data() + 4096, 4096), 0);
-    std::free(aligned);
-
-    struct statfs info;
-    if (::statfs("/dev/shm", &info) != 0 || info.f_type != 0x01021994 /* tmpfs */)
-        GTEST_SKIP() << "no tmpfs to try the fallback on";
-    TempDir shm("/dev/shm");
-    ASSERT_TRUE(shm.isValid());
-    ASSERT_TRUE(file.create(shm.file("u.dat").c_str(), kFileUnbuffered)) << "tmpfs refuses O_DIRECT";
-    EXPECT_EQ(file.rawWrite("abc", 3), 3u) << "buffered: no alignment needed";
-}
-
 TEST(NativeFile, FlagsTheEndOnlyForAReadThatStartsThere) {
     TempDir dir;
     writeFile(dir.file("e.dat"), "0123456789");
@@ -208,47 +181,6 @@ TEST(NativeFile, SeeksMoveOnlyThePositionAndRefuseTargetsBeforeTheStart) {
     EXPECT_FALSE(file.truncate());
     EXPECT_EQ(file.size(), 0u);
     EXPECT_EQ(readFile(dir.file("s.dat")), "abcdef");
-}
-
-TEST(NativeFile, AttachedDescriptorsKeepTheirOwnOffsetAndStayOpen) {
-    TempDir dir;
-    writeFile(dir.file("a.dat"), "0123456789");
-    const int descriptor = ::open(dir.file("a.dat").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(descriptor, 0);
-    ASSERT_EQ(::lseek(descriptor, 3, SEEK_SET), 3);
-    {
-        NativeFile file;
-        ASSERT_TRUE(file.attach(descriptor));
-        EXPECT_TRUE(file.isExternal());
-        EXPECT_EQ(file.tell(), 3u) << "starts at the descriptor's offset";
-        EXPECT_EQ(read(file, 4), "3456");
-        EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), 3) << "put back after the transfer";
-        ASSERT_TRUE(file.seek(0, 'e'));
-        EXPECT_EQ(file.rawWrite("AB", 2), 2u);
-        EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), 3);
-        EXPECT_EQ(read(file, 1), "");
-        EXPECT_TRUE(file.eof());
-
-        Stream* copy = file.clone(0);
-        ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->tell(), 0u);
-        EXPECT_EQ(read(*copy, 3), "012");
-        EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), 3) << "the clone reads at offsets";
-        delete copy; // closes its own duplicate
-    }
-    EXPECT_EQ(::fcntl(descriptor, F_GETFD), FD_CLOEXEC) << "still open: it belongs to its owner";
-    EXPECT_EQ(readFile(dir.file("a.dat")), "0123456789AB");
-
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    NativeFile file;
-    EXPECT_FALSE(file.attach(ends[0])) << "a pipe has no offset";
-    EXPECT_FALSE(file.attach(-1));
-    AsyncNativeFile async;
-    EXPECT_FALSE(async.attach(descriptor));
-    ::close(ends[0]);
-    ::close(ends[1]);
-    ::close(descriptor);
 }
 
 TEST(NativeFile, ClonesStartAtZeroWithTheirOwnPositionAndClass) {

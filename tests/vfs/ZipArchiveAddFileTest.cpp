@@ -3,12 +3,10 @@
 
 #include "vfs/ZipArchive.h"
 
+#include "host/os/fileSystem.h"
 #include "zipTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -61,14 +59,13 @@ bool writeSparseArchive(const std::string& path, std::uint32_t centralOffset) {
     append32(tail, centralOffset);
     append16(tail, 0);
 
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    using namespace host::os;
+    const FileOwner file =
+        openFile(path.c_str(), {.access = FileAccess::ReadWrite, .creation = FileCreation::CreateOrTruncate});
+    if (!file)
         return false;
-    const bool written =
-        ::pwrite(descriptor, local.data(), local.size(), 0) == ssize_t(local.size()) &&
-        ::pwrite(descriptor, tail.data(), tail.size(), off_t(centralOffset)) == ssize_t(tail.size());
-    ::close(descriptor);
-    return written;
+    return writeAt(file.get(), local.data(), std::uint32_t(local.size()), 0).bytes == local.size() &&
+           writeAt(file.get(), tail.data(), std::uint32_t(tail.size()), centralOffset).bytes == tail.size();
 }
 
 // The last `count` bytes of the file and its size: enough to see that a sparse archive is intact.
@@ -78,11 +75,11 @@ std::string fileTail(const std::string& path, std::size_t count = 256) {
     if (error)
         return "<no file>";
     std::string bytes(std::min<std::uintmax_t>(count, size), '\0');
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool read = descriptor >= 0 && ::pread(descriptor, bytes.data(), bytes.size(),
-                                                 off_t(size - bytes.size())) == ssize_t(bytes.size());
-    if (descriptor >= 0)
-        ::close(descriptor);
+    const host::os::FileOwner file = host::os::openFile(path.c_str(), {});
+    const bool read =
+        file &&
+        host::os::readAt(file.get(), bytes.data(), std::uint32_t(bytes.size()), size - bytes.size()).bytes ==
+            bytes.size();
     return read ? std::to_string(size) + ":" + bytes : "<unreadable>";
 }
 

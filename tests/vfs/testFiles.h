@@ -3,12 +3,9 @@
 // writes and reads, and bytes whose value shows where they came from.
 
 #include "host/os/pathStatus.h"
+#include "tests/support/fileSizeLimit.h"
+#include "tests/support/temporaryFiles.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,14 +16,12 @@
 
 namespace vfs::testing {
 
-// A fresh directory under /tmp (or `parent`), removed with everything in it at the end.
+// A fresh directory under the system's temporary folder (or `parent`), removed with everything
+// in it at the end.
 class TempDir {
   public:
-    explicit TempDir(const char* parent = "/tmp") {
-        std::string pattern = std::string(parent) + "/vfstest-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
+    explicit TempDir(const char* parent = "")
+        : path_(testsupport::makeTemporaryDirectory("vfstest", parent)) {}
     ~TempDir() {
         std::error_code ignored;
         if (!path_.empty())
@@ -75,30 +70,6 @@ inline std::string pattern(std::size_t bytes) {
     return text;
 }
 
-// Lowers this process's file size limit to `bytes` with SIGXFSZ ignored, so that a write past
-// that offset fails (EFBIG) as it does on a full disk; both are restored at the end.
-class ScopedFileSizeLimit {
-  public:
-    explicit ScopedFileSizeLimit(std::uint64_t bytes) {
-        valid_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = std::min<rlim_t>(rlim_t(bytes), saved_.rlim_max);
-        valid_ = valid_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~ScopedFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-    [[nodiscard]] bool isValid() const { return valid_; }
-
-  private:
-    rlimit saved_{};
-    void (*savedHandler_)(int) = SIG_DFL;
-    bool valid_ = false;
-};
+using testsupport::ScopedFileSizeLimit;
 
 } // namespace vfs::testing

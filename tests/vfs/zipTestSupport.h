@@ -4,6 +4,7 @@
 
 #include "testFiles.h"
 #include "testStreams.h"
+#include "tests/support/childProcess.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
@@ -17,8 +18,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 namespace vfs::testing {
 
@@ -246,13 +245,12 @@ inline std::string entryData(ZipArchive& archive, const char* name) {
 }
 
 inline bool haveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+    return testsupport::runShell("command -v " + name + " >/dev/null 2>&1") == 0;
 }
 
 // Runs a shell command in `directory`; its exit status.
 inline int runIn(const std::filesystem::path& directory, const std::string& command) {
-    const int status = std::system(("cd '" + directory.string() + "' && " + command).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::runShell("cd '" + directory.string() + "' && " + command);
 }
 
 } // namespace vfs::testing
