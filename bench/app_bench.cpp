@@ -6,8 +6,11 @@
 // Frame: one frame of a scene of 50 image effects, as the render thread draws it (position
 // sample, clear, scenes, present). "CPU" is the drawing thread's time; the rasteriser's own
 // threads (llvmpipe without a GPU) show in the wall time only.
+// Input: the events of a busy frame (pointer moves, a click) posted and drained through the input
+// queue, as the window procedure and the render thread pass them.
 
 #include "app/DiskApp.h"
+#include "app/InputQueue.h"
 #include "content/ContentReader.h"
 #include "content/DiskArchiveWriter.h"
 #include "effects/RecordReader.h"
@@ -240,6 +243,24 @@ void BM_FrameOf50ImageEffects(benchmark::State& state) {
     state.counters["effects"] = kFrameEffects;
 }
 BENCHMARK(BM_FrameOf50ImageEffects)->Unit(benchmark::kMicrosecond);
+
+void BM_InputOfAFrame(benchmark::State& state) {
+    app::InputQueue queue;
+    std::int64_t applied = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 16; ++i)
+            queue.postMove(float(i) / 16.0f, 0.5f);
+        queue.postPress();
+        queue.postMove(0.25f, 0.25f);
+        queue.postRelease();
+        // The release behind the press waits for the next frame, as it does in the player.
+        queue.drain([&](const app::InputEvent& event) { applied += std::int64_t(event.kind); });
+        queue.drain([&](const app::InputEvent& event) { applied += std::int64_t(event.kind); });
+    }
+    benchmark::DoNotOptimize(applied);
+    state.counters["events"] = 19;
+}
+BENCHMARK(BM_InputOfAFrame);
 
 } // namespace
 
