@@ -66,7 +66,7 @@ class SongNameEffect : public Effect {
     platform::ReleasePtr<host::gfx::Texture> texture_;
     std::int32_t textPixelWidth_ = 0; // pixels, at least visiblePixelWidth_ once rendered
     platform::ReleasePtr<host::gfx::VertexBuffer> vertexBuffer_;
-    std::int32_t visiblePixelWidth_; // pixels
+    std::int32_t visiblePixelWidth_;    // pixels
     platform::BlockPtr<char> fontName_; // tag 0x30, Windows-1252
     bool bold_ = false;
     bool italic_ = false;

@@ -35,7 +35,7 @@ namespace {
 
 constexpr const char* kTarget = "zip_write_fuzz";
 constexpr std::uint64_t kLargestFile = 16 << 20; // bytes a file of the private folder may reach
-constexpr std::size_t kComparedBytes = 4096; // of each of the first entries, before and after
+constexpr std::size_t kComparedBytes = 4096;     // of each of the first entries, before and after
 constexpr std::uint32_t kComparedEntries = 4;
 constexpr std::size_t kInputBytesAdded = 512;
 constexpr char kText[] =
