@@ -240,6 +240,15 @@ autotoolsBuild() {
     make install
 }
 
+# Appends $3 to field $2 of .pc file $1, adding the field when it is missing.
+addToPc() {
+    if grep -q "^$2:" "$1"; then
+        sed -i "s|^$2:.*|& $3|" "$1"
+    else
+        echo "$2: $3" >>"$1"
+    fi
+}
+
 # The library output of the repacked source lacks win32/ (the DLL's resources): only the static
 # target is built, and installed by hand.
 build_zlib() {
@@ -284,17 +293,27 @@ build_vorbis() {
     autotoolsBuild --disable-docs --disable-examples --disable-oggtest
 }
 
+# Built with _FORTIFY_SOURCE (its default hardening), whose checks libssp provides here.
 build_opus() {
     autotoolsBuild --disable-doc --disable-extra-programs
+    addToPc "$prefix/lib/pkgconfig/opus.pc" Libs.private -l:libssp.a
 }
 
+# Built with the stack protector and _FORTIFY_SOURCE, as on Linux. Their run time is libssp here,
+# which the .pc file adds to a static link (the archive, so that no libssp-0.dll has to ship).
+# The headers must not declare the static library's functions as DLL imports: FLAC__NO_DLL.
 build_flac() {
     cmakeBuild -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
         -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON
+    addToPc "$prefix/lib/pkgconfig/flac.pc" Libs.private -l:libssp.a
+    addToPc "$prefix/lib/pkgconfig/flac.pc" Cflags -DFLAC__NO_DLL
+    addToPc "$prefix/lib/pkgconfig/flac++.pc" Cflags -DFLAC__NO_DLL
 }
 
+# Its build always makes the player programs too; only the library is kept.
 build_mpg123() {
-    autotoolsBuild --disable-components --enable-libmpg123 --disable-modules --with-cpu=x86-64
+    autotoolsBuild --disable-modules --with-cpu=x86-64
+    rm -f "$prefix"/bin/{mpg123,mpg123-id3dump,mpg123-strip,out123}.exe
 }
 
 build_lame() {
@@ -307,8 +326,23 @@ build_sndfile() {
         -DENABLE_CPACK=OFF
 }
 
+# Its build writes soxr.pc only on Unix systems.
 build_soxr() {
-    cmakeBuild -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF
+    cmakeBuild -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF \
+        -DDOC_INSTALL_DIR=share/doc/soxr
+    local upstream=${version#*:}
+    cat >"$prefix/lib/pkgconfig/soxr.pc" <<EOF
+prefix=$prefix
+exec_prefix=\${prefix}
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: soxr
+Description: High quality, one-dimensional sample-rate conversion library
+Version: ${upstream%-*}
+Libs: -L\${libdir} -lsoxr
+Cflags: -I\${includedir}
+EOF
 }
 
 build_kissfft() {
@@ -317,7 +351,10 @@ build_kissfft() {
 }
 
 build_openmpt() {
+    # The codecs of the Linux build (Debian's libopenmpt): compressed samples in MO3 and other
+    # formats decode the same on both systems.
     autotoolsBuild --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+        --with-zlib --with-mpg123 --with-ogg --with-vorbis --with-vorbisfile \
         --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile \
         --without-flac
 }
