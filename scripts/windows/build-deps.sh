@@ -55,13 +55,13 @@ if [[ -z "$dir" ]]; then
     hash=$(cat "$lockFile" "${BASH_SOURCE[0]}" "$toolchain" "$crossFile" | sha256sum | cut -c1-16)
     dir=$cacheRoot/$hash
 fi
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
+dir=$(realpath -m "$dir")
 prefix=$dir/prefix
 if ((printOnly)) || [[ -e "$dir/complete" ]]; then
     echo "$prefix"
     exit 0
 fi
+mkdir -p "$dir"
 
 say() { echo "build-deps.sh: $*" >&2; }
 die() { say "$*"; exit 1; }
@@ -186,7 +186,7 @@ fetchSource() {
     cd "$sources"
     if [[ "$kind" == debian ]]; then
         apt-get source --download-only "$package=$version"
-        dpkg-source --require-strong-checksums -x "$dsc" "$target"
+        dpkg-source --require-strong-checksums --no-copy -x "$dsc" "$target"
         return
     fi
     [[ "$kind" == orig || "$kind" == nosig ]] || { echo "unknown fetch kind '$kind'"; return 1; }
@@ -422,6 +422,7 @@ done
 
 # Libtool archives name absolute paths of the build and only mislead a later link.
 find "$prefix" -name '*.la' -delete
+((keepBuild)) || rm -rf "$dir/build"
 rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/share/info"
 touch "$dir/complete"
 say "done in $((SECONDS - started)) s; prefix $(du -sh "$prefix" | cut -f1)"
