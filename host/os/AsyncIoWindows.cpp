@@ -1,0 +1,96 @@
+// The engine of asynchronous file requests on Windows: one worker thread doing positioned
+// ReadFile/WriteFile (through readAt/writeAt) for the requests on its list, in the order they
+// came; there is no kernel ring. The completion reaches the issuing thread through its
+// AlertQueue, as on every system, so the issuing thread's alertable yield is where it runs: the
+// part Windows would give ReadFileEx's completion routines. Issuing ReadFileEx from a thread of
+// our own would only move the transfer onto that thread's APC queue before the same hand-over.
+// The worker is the POSIX engine's, unchanged: it needs nothing beyond fileSystem.h.
+
+#include "host/os/AsyncIoService.h"
+
+#include "host/os/fileSystem.h"
+
+#include <system_error>
+
+namespace host::os {
+
+void AsyncIoService::holdWorker(bool hold) {
+    {
+        Lock lock(mutex_);
+        workerHeld_ = hold;
+    }
+    workAvailable_.notify_all();
+}
+
+bool AsyncIoService::startWorkerLocked(AsyncFileRequest& request) {
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread([this] { workerLoop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    request.nextQueued_ = nullptr;
+    if (lastQueued_)
+        lastQueued_->nextQueued_ = &request;
+    else
+        firstQueued_ = &request;
+    lastQueued_ = &request;
+    request.state_ = AsyncFileRequest::State::Queued;
+    workAvailable_.notify_one();
+    return true;
+}
+
+void AsyncIoService::unqueueLocked(AsyncFileRequest& request) {
+    AsyncFileRequest* previous = nullptr;
+    for (AsyncFileRequest* item = firstQueued_; item; previous = item, item = item->nextQueued_) {
+        if (item != &request)
+            continue;
+        (previous ? previous->nextQueued_ : firstQueued_) = item->nextQueued_;
+        if (lastQueued_ == item)
+            lastQueued_ = previous;
+        break;
+    }
+}
+
+void AsyncIoService::workerLoop() {
+    Lock lock(mutex_);
+    for (;;) {
+        workAvailable_.wait(lock, [&] { return firstQueued_ && !workerHeld_; });
+        AsyncFileRequest& request = *firstQueued_;
+        firstQueued_ = request.nextQueued_;
+        if (!firstQueued_)
+            lastQueued_ = nullptr;
+        request.state_ = AsyncFileRequest::State::Running;
+        const FileHandle file = request.file_;
+        std::uint8_t* const buffer = request.buffer_;
+        const std::uint32_t size = request.size_;
+        const std::uint64_t offset = request.offset_;
+        const bool write = request.write_;
+        lock.unlock();
+
+        const FileTransfer transfer =
+            write ? writeAt(file, buffer, size, offset) : readAt(file, buffer, size, offset);
+
+        lock.lock();
+        request.moved_ = transfer.bytes;
+        request.error_ = transfer.error;
+        finishLocked(request, lock);
+        lock.lock();
+    }
+}
+
+// --- No kernel ring: every request goes to the worker thread ---
+
+bool AsyncIoService::ringUsableLocked() {
+    ringProbed_ = true;
+    return false;
+}
+
+bool AsyncIoService::startRingLocked(AsyncFileRequest&) {
+    return false;
+}
+
+void AsyncIoService::cancelRingLocked(AsyncFileRequest&) {}
+
+} // namespace host::os
