@@ -251,8 +251,8 @@ FileOwner openFile(const char* path, const FileOpenOptions& options) {
     FileOwner file;
     HANDLE handle = ::CreateFileW(widePath.c_str(), access, share, nullptr, creation, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE && options.unbuffered && ::GetLastError() == ERROR_INVALID_PARAMETER)
-        handle = ::CreateFileW(widePath.c_str(), access, share, nullptr, creation, flags & ~DWORD(FILE_FLAG_NO_BUFFERING),
-                               nullptr);
+        handle = ::CreateFileW(widePath.c_str(), access, share, nullptr, creation,
+                               flags & ~DWORD(FILE_FLAG_NO_BUFFERING), nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = openError(widePath);
         return {};
