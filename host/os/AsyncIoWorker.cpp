@@ -1,10 +1,10 @@
-// The engine of asynchronous file requests on Windows: one worker thread doing positioned
-// ReadFile/WriteFile (through readAt/writeAt) for the requests on its list, in the order they
-// came; there is no kernel ring. The completion reaches the issuing thread through its
-// AlertQueue, as on every system, so the issuing thread's alertable yield is where it runs: the
-// part Windows would give ReadFileEx's completion routines. Issuing ReadFileEx from a thread of
-// our own would only move the transfer onto that thread's APC queue before the same hand-over.
-// The worker is the POSIX engine's, unchanged: it needs nothing beyond fileSystem.h.
+// The worker-thread engine of asynchronous file requests: one thread doing positioned transfers
+// (readAt/writeAt) for the requests on its list, in the order they came. It serves every request
+// on systems without a kernel ring (Windows, the POSIX systems other than Linux), and on Linux
+// wherever the kernel refuses io_uring. It needs nothing beyond fileSystem.h, so every system
+// builds this one file. The completion reaches the issuing thread through its AlertQueue, so on
+// Windows too the issuing thread's alertable yield is where it runs, as ReadFileEx's completion
+// routines would.
 
 #include "host/os/AsyncIoService.h"
 
@@ -80,7 +80,8 @@ void AsyncIoService::workerLoop() {
     }
 }
 
-// --- No kernel ring: every request goes to the worker thread ---
+#if !defined(__linux__)
+// Without AsyncIoLinux.cpp there is no kernel ring: every request goes to the worker thread.
 
 bool AsyncIoService::ringUsableLocked() {
     ringProbed_ = true;
@@ -92,5 +93,6 @@ bool AsyncIoService::startRingLocked(AsyncFileRequest&) {
 }
 
 void AsyncIoService::cancelRingLocked(AsyncFileRequest&) {}
+#endif
 
 } // namespace host::os
