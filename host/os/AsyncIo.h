@@ -7,10 +7,11 @@
 //               thread's alertable yields (runAlertable).
 // BUILT ON:     on Linux (AsyncIoLinux.cpp), one process-wide io_uring (liburing) whose
 //               completions a reaper thread collects; where the kernel refuses io_uring (old
-//               kernel, seccomp, sysctl), and on other POSIX systems (AsyncIoPosix.cpp), one worker
-//               thread doing pread/pwrite. Either way the completion is posted to the issuing
-//               thread's AlertQueue. Short transfers are continued until the count, the end of the file or
-//               an error, as a single ReadFile/WriteFile would.
+//               kernel, seccomp, sysctl), on the other POSIX systems and on Windows, one worker
+//               thread (AsyncIoWorker.cpp) doing positioned transfers: pread/pwrite, or
+//               ReadFile/WriteFile with an offset. Either way the completion is posted
+//               to the issuing thread's AlertQueue. Short transfers are continued until the count,
+//               the end of the file or an error, as a single ReadFile/WriteFile would.
 // LIMITATIONS:  one transfer per request at a time, requests served in no particular order. A
 //               cancel cannot stop a transfer the kernel is already carrying out on a regular file:
 //               it runs to its end and reports its real result. A completion posted to a thread

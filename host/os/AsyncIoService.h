@@ -3,8 +3,9 @@
 //
 // The engines behind AsyncFileRequest and the state of every request they hold. The shared part
 // (AsyncIo.cpp) hands requests to an engine, cancels, waits and delivers results; each engine
-// lives in the platform file that has it: the kernel ring in AsyncIoLinux.cpp, the worker thread
-// in AsyncIoPosix.cpp. One mutex guards the requests' engine fields and both engines' queues.
+// lives in its own file: the kernel ring in the platform file AsyncIoLinux.cpp, the worker
+// thread in the shared AsyncIoWorker.cpp. One mutex guards the requests' engine fields and both
+// engines' queues.
 
 #include "host/os/AsyncIo.h"
 
@@ -46,7 +47,7 @@ class AsyncIoService {
     // Ends the transfer: idle, waiters woken, completion posted. Unlocks `lock`.
     void finishLocked(AsyncFileRequest& request, Lock& lock);
 
-    // --- Ring (AsyncIoLinux.cpp; where there is none, AsyncIoPosix.cpp says so) ---
+    // --- Ring (AsyncIoLinux.cpp; where there is none, AsyncIoWorker.cpp says so) ---
     // Opens the ring on first use; false when the kernel refuses it or a submission broke it.
     bool ringUsableLocked();
     // Starts the request's transfer from its moved_ bytes on; false when the ring cannot take it.
@@ -57,7 +58,7 @@ class AsyncIoService {
     void reaperLoop(Ring& ring);
     void ringCompleted(AsyncFileRequest& request, int result);
 
-    // --- Worker thread (AsyncIoPosix.cpp) ---
+    // --- Worker thread (AsyncIoWorker.cpp) ---
     bool startWorkerLocked(AsyncFileRequest& request);
     // Takes a request that has not started off the worker's list.
     void unqueueLocked(AsyncFileRequest& request);

@@ -3,7 +3,7 @@
 //
 // PLATFORM:     stands in for the ownership of a Win32 file HANDLE (CloseHandle at the end of
 //               its life).
-// BUILT ON:     closeFile of fileSystem (close(2) on POSIX systems).
+// BUILT ON:     closeFile of fileSystem (close(2) on POSIX systems, CloseHandle on Windows).
 // LIMITATIONS:  close errors are not reported: a descriptor is gone after close(2) whatever it
 //               answers, and retrying could close a descriptor another thread has just opened.
 // LEAVES OUT:   sharing: an owner is moved, never copied; duplicateFile lives in fileSystem.h.

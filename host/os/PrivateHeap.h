@@ -4,7 +4,8 @@
 // PLATFORM:     stands in for a private Win32 heap (HeapCreate, HeapAlloc, HeapReAlloc, HeapFree,
 //               HeapValidate, HeapCompact, HeapWalk, HeapDestroy) and GlobalMemoryStatusEx.
 // BUILT ON:     the C allocator (malloc, realloc); Linux (PrivateHeapLinux.cpp): the C library's
-//               malloc_usable_size and malloc_trim, and sysinfo.
+//               malloc_usable_size and malloc_trim, and sysinfo; Windows (PrivateHeapWindows.cpp):
+//               _msize, _heapmin and GlobalMemoryStatusEx.
 // LIMITATIONS:  like a heap made with HEAP_NO_SERIALIZE it does no locking of its own: its owner
 //               serialises every call. Blocks are kept in an intrusive list so that destroying the
 //               heap releases every block still allocated, as HeapDestroy does. Resizing in place

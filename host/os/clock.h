@@ -3,7 +3,8 @@
 //
 // PLATFORM:     stands in for QueryPerformanceFrequency / QueryPerformanceCounter and for the
 //               multimedia timer's resolution (timeGetDevCaps, timeBeginPeriod).
-// BUILT ON:     POSIX (clockPosix.cpp): clock_gettime(CLOCK_MONOTONIC).
+// BUILT ON:     POSIX (clockPosix.cpp): clock_gettime(CLOCK_MONOTONIC); Windows (clockWindows.cpp):
+//               QueryPerformanceCounter, converted to nanoseconds.
 // LIMITATIONS:  the counter ticks in nanoseconds, so its frequency is a constant. The clock does
 //               not advance while the machine is suspended.
 // LEAVES OUT:   timer resolution. Linux sleeps and timers are already high-resolution, so there is

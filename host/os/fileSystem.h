@@ -7,6 +7,10 @@
 //               DuplicateHandle, DeleteFileA, and MapViewOfFile / UnmapViewOfFile.
 // BUILT ON:     POSIX (fileSystemPosix.cpp): open(2), flock(2), pread/pwrite and read/write,
 //               lseek, ftruncate, fstat, fcntl (F_DUPFD_CLOEXEC), close, unlink, mmap/munmap.
+//               Windows (fileSystemWindows.cpp): CreateFileW for overlapped I/O with the share
+//               modes themselves, ReadFile/WriteFile at OVERLAPPED offsets, SetFilePointerEx,
+//               SetFileInformationByHandle for the end of the file, GetFileSizeEx, DuplicateHandle,
+//               DeleteFileW, CreateFileMappingW with MapViewOfFile.
 // LIMITATIONS:  share modes are advisory: every open takes a shared flock(2) lock, an exclusive
 //               open an exclusive one, so opens through this module exclude each other as share
 //               modes do, while programs that take no locks are not kept out. flock rather than
@@ -15,6 +19,10 @@
 //               open without them. Unbuffered opens ask for O_DIRECT; a file system that refuses
 //               it (tmpfs answers EINVAL) gets a buffered open instead, since the flag is a
 //               caching hint to the system's callers, who read correctly either way.
+//               On Windows share modes are enforced for every program, views start at multiples
+//               of the allocation granularity (64 KiB), and a transfer at the file pointer reads
+//               the pointer, moves bytes at it and sets it, so two of them on one file at the
+//               same time are not atomic.
 // LEAVES OUT:   mapping objects: a view is mapped straight from the file and sized from
 //               the file's size at the time of the call. Views are kept in a process-wide table
 //               so that unmapping needs only the address and so that a file is never cut below a

@@ -5,7 +5,9 @@
 //               number and file index (is this the same file?) and the access checks the system's
 //               tools make before they touch a file.
 // BUILT ON:     POSIX (pathStatusPosix.cpp): stat(2), following symbolic links, and access(2)
-//               with R_OK and W_OK for the real user.
+//               with R_OK and W_OK for the real user. Windows (pathStatusWindows.cpp):
+//               GetFileInformationByHandle on the opened path (GetFileAttributesExW when it
+//               cannot be opened), readable and writable by trying an open for each.
 // LIMITATIONS:  a snapshot: the file may change between the query and its use, so an open can
 //               still fail after a query said yes. Readable and writable are the real user's
 //               permissions, as access(2) answers them (root reads every file).

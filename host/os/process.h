@@ -5,7 +5,10 @@
 //               GetModuleFileNameA, GetModuleHandleA(null), GetEnvironmentStrings,
 //               GetCurrentDirectoryA and GetConsoleWindow.
 // BUILT ON:     Linux (processLinux.cpp): /proc/self/cmdline, /proc/self/exe, getauxval(AT_ENTRY)
-//               with dladdr; POSIX (processPosix.cpp): `environ`, getcwd and isatty.
+//               with dladdr; POSIX (processPosix.cpp): `environ`, getcwd and isatty; Windows
+//               (processWindows.cpp): CommandLineToArgvW(GetCommandLineW()), GetModuleFileNameW,
+//               the C runtime's _environ (in the process's code page, not UTF-8),
+//               GetCurrentDirectoryW, GetModuleHandleW(null) and GetConsoleMode.
 // LIMITATIONS:  the kernel keeps the arguments as a vector, not as one command-line text, so no
 //               quoting is involved. Reading them needs /proc; without it the argument block is
 //               empty. The executable's path is the kernel's resolved path (symbolic links

@@ -1,6 +1,10 @@
-// The worker-thread engine of asynchronous file requests: one thread doing pread/pwrite for the
-// requests on its list, in the order they came. It serves every request on systems without a
-// kernel ring, and on Linux wherever the kernel refuses io_uring.
+// The worker-thread engine of asynchronous file requests: one thread doing positioned transfers
+// (readAt/writeAt) for the requests on its list, in the order they came. It serves every request
+// on systems without a kernel ring (Windows, the POSIX systems other than Linux), and on Linux
+// wherever the kernel refuses io_uring. It needs nothing beyond fileSystem.h, so every system
+// builds this one file. The completion reaches the issuing thread through its AlertQueue, so on
+// Windows too the issuing thread's alertable yield is where it runs, as ReadFileEx's completion
+// routines would.
 
 #include "host/os/AsyncIoService.h"
 

@@ -1,0 +1,28 @@
+#include "host/os/clock.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX // the C++ library may have defined it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace host::os {
+
+std::uint64_t monotonicNanoseconds() {
+    // The performance counter's frequency is fixed at boot; both calls cannot fail on any Windows
+    // since XP.
+    static const std::uint64_t frequency = [] {
+        LARGE_INTEGER value{};
+        ::QueryPerformanceFrequency(&value);
+        return value.QuadPart > 0 ? std::uint64_t(value.QuadPart) : std::uint64_t(1);
+    }();
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    const std::uint64_t ticks = std::uint64_t(now.QuadPart);
+    // In two parts, so that ticks * 10^9 cannot overflow.
+    return ticks / frequency * kClockTicksPerSecond + ticks % frequency * kClockTicksPerSecond / frequency;
+}
+
+} // namespace host::os
