@@ -3,9 +3,10 @@
 //
 // PLATFORM:     stands in for MultiByteToWideChar with the thread's ANSI code page: the disk's
 //               8-bit texts (title, song titles, credits) are Windows-1252.
-// BUILT ON:     POSIX (codePagePosix.cpp): iconv, as glibc has it. The five bytes Windows-1252
-//               leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of
-//               the same value, as Windows does.
+// BUILT ON:     POSIX (codePagePosix.cpp): iconv, as glibc has it; Windows
+//               (codePageWindows.cpp): the system's MultiByteToWideChar with code page 1252. The
+//               five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
+//               control characters of the same value on both.
 // LIMITATIONS:  one code page, Windows-1252, whatever the caller names.
 // LEAVES OUT:   the flags (precomposed, error on invalid characters) and the other code pages.
 
