@@ -1,12 +1,6 @@
 #include "host/os/clock.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX // the C++ library may have defined it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/os/windowsApi.h"
 
 namespace host::os {
 

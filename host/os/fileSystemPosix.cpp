@@ -1,5 +1,7 @@
 #include "host/os/fileSystem.h"
 
+#include "host/os/fileViews.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -102,38 +104,15 @@ ssize_t writeStep(int descriptor, std::uint8_t* buffer, std::size_t count, std::
 
 // --- Views ---
 
-struct View {
-    const void* address;
-    std::size_t length;
-    dev_t device;
-    ino_t inode;
-    std::uint64_t offset; // in the file, bytes
-};
-
-// Live views of the whole process. The lock is held across map, unmap and every cut of a file,
-// so a cut cannot slip between the check and a new view.
-struct ViewTable {
-    std::mutex mutex;
-    std::vector<View> views;
-};
-
-ViewTable& viewTable() {
-    static ViewTable table;
-    return table;
+// The identity the view table knows the file of `status` by.
+FileIdentity identityOf(const struct stat& status) {
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
 
 // Ends the file at `bytes` unless a live view reaches past that point (its reader would fault).
-// The caller holds the table's lock, so no view can appear between the check and the cut.
-bool cutOutsideViewsLocked(const ViewTable& table, int descriptor, const struct stat& status,
-                           std::uint64_t bytes) {
-    for (const View& view : table.views) {
-        if (view.device == status.st_dev && view.inode == status.st_ino &&
-            view.offset + view.length > bytes) {
-            errno = EBUSY;
-            return false;
-        }
-    }
-    return truncateRetrying(descriptor, bytes);
+// The caller holds the view table's lock, so no view can appear between the check and the cut.
+bool cutOutsideViewsLocked(int descriptor, const struct stat& status, std::uint64_t bytes) {
+    return !fileViews::reachesPast(identityOf(status), bytes) && truncateRetrying(descriptor, bytes);
 }
 
 // An open that failed, with errno kept as `error` (closing the descriptor must not change it).
@@ -180,9 +159,8 @@ FileOwner openFile(const char* path, const FileOpenOptions& options) {
     if (options.creation == FileCreation::CreateOrTruncate && S_ISREG(status.st_mode) &&
         status.st_size != 0) {
         // Cutting a file under a live view of it is refused, as for setFileSize.
-        ViewTable& table = viewTable();
-        std::lock_guard<std::mutex> hold(table.mutex);
-        if (!cutOutsideViewsLocked(table, file.get(), status, 0))
+        const auto hold = fileViews::lock();
+        if (!cutOutsideViewsLocked(file.get(), status, 0))
             return failedOpen(file, errno);
     }
     return file;
@@ -231,9 +209,8 @@ bool setFileSize(int descriptor, std::uint64_t bytes) {
     struct stat status;
     if (::fstat(descriptor, &status) != 0)
         return false;
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
-    return cutOutsideViewsLocked(table, descriptor, status, bytes);
+    const auto hold = fileViews::lock();
+    return cutOutsideViewsLocked(descriptor, status, bytes);
 }
 
 FileOwner duplicateFile(int descriptor) {
@@ -257,8 +234,7 @@ std::uint64_t viewAlignment() {
 const void* mapFileView(int descriptor, std::uint64_t offset, std::uint64_t length) {
     if (descriptor < 0 || offset % viewAlignment() != 0)
         return nullptr;
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
+    const auto hold = fileViews::lock();
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
@@ -273,9 +249,7 @@ const void* mapFileView(int descriptor, std::uint64_t offset, std::uint64_t leng
     void* address = ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_SHARED, descriptor, off_t(offset));
     if (address == MAP_FAILED)
         return nullptr;
-    try {
-        table.views.push_back(View{address, std::size_t(length), status.st_dev, status.st_ino, offset});
-    } catch (const std::bad_alloc&) {
+    if (!fileViews::add(address, std::size_t(length), identityOf(status), offset)) {
         ::munmap(address, std::size_t(length));
         return nullptr;
     }
@@ -285,22 +259,16 @@ const void* mapFileView(int descriptor, std::uint64_t offset, std::uint64_t leng
 bool unmapFileView(const void* view) {
     if (!view)
         return false;
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
-    for (auto entry = table.views.begin(); entry != table.views.end(); ++entry) {
-        if (entry->address == view) {
-            ::munmap(const_cast<void*>(entry->address), entry->length);
-            table.views.erase(entry);
-            return true;
-        }
-    }
-    return false;
+    const auto hold = fileViews::lock();
+    std::size_t length = 0;
+    if (!fileViews::remove(view, length))
+        return false;
+    ::munmap(const_cast<void*>(view), length);
+    return true;
 }
 
 std::size_t liveViewCount() {
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
-    return table.views.size();
+    return fileViews::count();
 }
 
 } // namespace host::os

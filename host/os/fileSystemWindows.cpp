@@ -6,15 +6,10 @@
 
 #include "host/os/fileSystem.h"
 
+#include "host/os/fileViews.h"
 #include "host/os/windowsText.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX // the C++ library may have defined it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/os/windowsApi.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -33,19 +28,14 @@ HANDLE handleOf(FileHandle file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
-// The volume and file index naming an open file, as FileIdentity does for paths.
-struct OpenIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-};
-
-bool identityOf(HANDLE file, OpenIdentity& identity) {
+// The volume and file index naming an open file.
+bool identityOf(HANDLE file, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information)) {
         errnoFromLastError();
         return false;
     }
-    identity.volume = information.dwVolumeSerialNumber;
+    identity.device = information.dwVolumeSerialNumber;
     identity.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
 }
@@ -173,39 +163,12 @@ bool setEndOfFile(HANDLE file, std::uint64_t bytes) {
 
 // --- Views ---
 
-struct View {
-    const void* address;
-    std::size_t length;
-    OpenIdentity file;
-    std::uint64_t offset; // in the file, bytes
-};
-
-// Live views of the whole process. The lock is held across map, unmap and every cut of a file,
-// so a cut cannot slip between the check and a new view.
-struct ViewTable {
-    std::mutex mutex;
-    std::vector<View> views;
-};
-
-ViewTable& viewTable() {
-    static ViewTable table;
-    return table;
-}
-
 // Ends the file at `bytes` unless a live view reaches past that point. Windows refuses such a cut
-// itself; checking the table first gives the same answer (EBUSY) as other systems.
-bool cutOutsideViewsLocked(const ViewTable& table, HANDLE file, std::uint64_t bytes) {
-    OpenIdentity identity;
-    if (!identityOf(file, identity))
-        return false;
-    for (const View& view : table.views) {
-        if (view.file.volume == identity.volume && view.file.index == identity.index &&
-            view.offset + view.length > bytes) {
-            errno = EBUSY;
-            return false;
-        }
-    }
-    return setEndOfFile(file, bytes);
+// itself; checking the table first gives the same answer (EBUSY) as other systems. The caller
+// holds the view table's lock.
+bool cutOutsideViewsLocked(HANDLE file, std::uint64_t bytes) {
+    FileIdentity identity;
+    return identityOf(file, identity) && !fileViews::reachesPast(identity, bytes) && setEndOfFile(file, bytes);
 }
 
 // An open that failed, with errno kept as `error` (closing the handle must not change it).
@@ -266,9 +229,8 @@ FileOwner openFile(const char* path, const FileOpenOptions& options) {
             return failedOpen(file, errnoFromLastError());
         if (size.QuadPart != 0) {
             // Cutting a file under a live view of it is refused, as for setFileSize.
-            ViewTable& table = viewTable();
-            std::lock_guard<std::mutex> hold(table.mutex);
-            if (!cutOutsideViewsLocked(table, handle, 0))
+            const auto hold = fileViews::lock();
+            if (!cutOutsideViewsLocked(handle, 0))
                 return failedOpen(file, errno);
         }
     }
@@ -329,9 +291,8 @@ bool setFileOffset(FileHandle file, std::uint64_t offset) {
 }
 
 bool setFileSize(FileHandle file, std::uint64_t bytes) {
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
-    return cutOutsideViewsLocked(table, handleOf(file), bytes);
+    const auto hold = fileViews::lock();
+    return cutOutsideViewsLocked(handleOf(file), bytes);
 }
 
 FileOwner duplicateFile(FileHandle file) {
@@ -373,10 +334,9 @@ const void* mapFileView(FileHandle file, std::uint64_t offset, std::uint64_t len
     if (file == kNoFile || offset % viewAlignment() != 0)
         return nullptr;
     const HANDLE handle = handleOf(file);
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
+    const auto hold = fileViews::lock();
     LARGE_INTEGER size{};
-    OpenIdentity identity;
+    FileIdentity identity;
     if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size) ||
         !identityOf(handle, identity))
         return nullptr;
@@ -397,9 +357,7 @@ const void* mapFileView(FileHandle file, std::uint64_t offset, std::uint64_t len
     ::CloseHandle(mapping);
     if (!address)
         return nullptr;
-    try {
-        table.views.push_back(View{address, std::size_t(length), identity, offset});
-    } catch (const std::bad_alloc&) {
+    if (!fileViews::add(address, std::size_t(length), identity, offset)) {
         ::UnmapViewOfFile(address);
         return nullptr;
     }
@@ -409,22 +367,16 @@ const void* mapFileView(FileHandle file, std::uint64_t offset, std::uint64_t len
 bool unmapFileView(const void* view) {
     if (!view)
         return false;
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
-    for (auto entry = table.views.begin(); entry != table.views.end(); ++entry) {
-        if (entry->address == view) {
-            ::UnmapViewOfFile(entry->address);
-            table.views.erase(entry);
-            return true;
-        }
-    }
-    return false;
+    const auto hold = fileViews::lock();
+    std::size_t length = 0;
+    if (!fileViews::remove(view, length))
+        return false;
+    ::UnmapViewOfFile(view);
+    return true;
 }
 
 std::size_t liveViewCount() {
-    ViewTable& table = viewTable();
-    std::lock_guard<std::mutex> hold(table.mutex);
-    return table.views.size();
+    return fileViews::count();
 }
 
 } // namespace host::os

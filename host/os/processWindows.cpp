@@ -6,13 +6,7 @@
 
 #include "host/os/windowsText.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX // the C++ library may have defined it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/os/windowsApi.h"
 
 #include <shellapi.h>
 

@@ -3,15 +3,7 @@
 
 #include "host/text/codePage.h"
 
-// Last: the module's own Win32-shaped names (CP_ACP, MultiByteToWideChar) must be declared
-// before the system's macros exist.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/os/windowsApi.h" // last: see there
 
 namespace host::text {
 
