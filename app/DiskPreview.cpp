@@ -56,7 +56,7 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
         return false;
     }
     const DiskApp::OffscreenDisplay display{options.width, options.height};
-    if (!disk.LoadArchive(archive.c_str(), &display, musicFolder.c_str())) {
+    if (!disk.LoadArchive(archive.string().c_str(), &display, musicFolder.c_str())) {
         error = disk.loadError();
         disk.TearDown();
         return false;

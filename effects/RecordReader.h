@@ -8,6 +8,8 @@
 // touching the stream), and the loader stops at its next check of failed(). Counts read from
 // the file are never trusted to size anything: loops stop as soon as failed() is set.
 
+#include "platform/printfFormat.h"
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -39,9 +41,9 @@ class RecordReader {
     // Records an error of the content found by the caller (an unknown effect type, a file name
     // leaving its folder), printf-style; the reader's place and offset are added. Only the first
     // error is kept.
-    void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void fail(const char* format, ...) MD_PRINTF_FORMAT(2, 3);
     // fail() at a given offset: where the field concerned began (taken from offset() before it).
-    void failAt(std::uint64_t offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void failAt(std::uint64_t offset, const char* format, ...) MD_PRINTF_FORMAT(3, 4);
 
     [[nodiscard]] bool failed() const { return failed_; }
     // The first error as a whole sentence: "musicdisk.cfg, scene 2, layer 0, effect 3 (type 6),
@@ -53,7 +55,7 @@ class RecordReader {
 
     // The place in the disk that messages name, printf-style ("song 2", "scene 1, layer 0,
     // effect 4 (type 0)").
-    void setPlace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void setPlace(const char* format, ...) MD_PRINTF_FORMAT(2, 3);
     void clearPlace() { place_[0] = 0; }
     [[nodiscard]] const char* place() const { return place_; }
 

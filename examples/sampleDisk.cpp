@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(folder / "music", error);
     if (error) {
-        std::fprintf(stderr, "%s: %s\n", (folder / "music").c_str(), error.message().c_str());
+        std::fprintf(stderr, "%s: %s\n", (folder / "music").string().c_str(), error.message().c_str());
         return 1;
     }
 
@@ -211,10 +211,10 @@ int main(int argc, char** argv) {
         std::ofstream out(folder / "music" / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out) {
-            std::fprintf(stderr, "%s: cannot be written\n", (folder / "music" / name).c_str());
+            std::fprintf(stderr, "%s: cannot be written\n", (folder / "music" / name).string().c_str());
             return 1;
         }
     }
-    std::printf("%s\n", (folder / "sampledisk.mdp").c_str());
+    std::printf("%s\n", (folder / "sampledisk.mdp").string().c_str());
     return 0;
 }

@@ -37,7 +37,7 @@ bool copyFile(const fs::path& from, const fs::path& to) {
         return true; // already in place
     fs::create_directories(to.parent_path().empty() ? fs::path(".") : to.parent_path(), error);
     if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error)) {
-        fail("cannot copy '%s' to '%s': %s", from.c_str(), to.c_str(), error.message().c_str());
+        fail("cannot copy '%s' to '%s': %s", pathText(from).c_str(), pathText(to).c_str(), error.message().c_str());
         return false;
     }
     return true;
@@ -114,7 +114,7 @@ int buildDisk(Arguments arguments) {
     const fs::path folder = outPath.parent_path().empty() ? fs::path(".") : outPath.parent_path();
     fs::create_directories(folder, error);
     if (error)
-        return fail("build: cannot create the folder '%s': %s", folder.c_str(), error.message().c_str());
+        return fail("build: cannot create the folder '%s': %s", pathText(folder).c_str(), error.message().c_str());
     const std::string archivePath = out + ".mdp";
     // The description was checked above, as a build of a dump must write it even where checks
     // would object (a texture listed twice); the archive's own limits are always checked.
@@ -130,7 +130,7 @@ int buildDisk(Arguments arguments) {
                     fs::perm_options::add, error);
     std::printf("built %s (%zu entries), %zu song%s in %s, player %s\n", archivePath.c_str(),
                 yaml.entries.size() + 1, yaml.disk.songs.size(), yaml.disk.songs.size() == 1 ? "" : "s",
-                (folder / "music").c_str(), outPath.c_str());
+                pathText(folder / "music").c_str(), pathText(outPath).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -31,7 +31,7 @@ bool writeFile(const fs::path& path, const void* data, std::size_t size) {
     out.write(static_cast<const char*>(data), std::streamsize(size));
     out.close();
     if (!out) {
-        fail("cannot write '%s'", path.c_str());
+        fail("cannot write '%s'", pathText(path).c_str());
         return false;
     }
     return true;
@@ -51,7 +51,7 @@ class DumpFolder {
         const std::int32_t index = archive_.findEntry(name.c_str());
         if (index < 0) {
             warn("%s %s has no entry in %s; a build of the dump needs the file %s", kind, quote(name).c_str(),
-                 archivePath_.c_str(), (folder_ / path).c_str());
+                 archivePath_.c_str(), pathText(folder_ / path).c_str());
             return std::nullopt;
         }
         std::optional<std::vector<std::uint8_t>> bytes = readEntryBytes(archive_, index);
@@ -73,13 +73,13 @@ class DumpFolder {
         std::error_code error;
         if (!fs::is_regular_file(from, error)) {
             warn("song %s is not in %s; a build of the dump needs the file %s", quote(name).c_str(),
-                 from.parent_path().c_str(), (folder_ / "music" / path).c_str());
+                 pathText(from.parent_path()).c_str(), pathText(folder_ / "music" / path).c_str());
             return;
         }
         fs::create_directories((folder_ / "music" / path).parent_path(), error);
         if (!fs::copy_file(from, folder_ / "music" / path, fs::copy_options::overwrite_existing, error)) {
             failed_ = true;
-            fail("cannot copy '%s' to '%s': %s", from.c_str(), (folder_ / "music" / path).c_str(),
+            fail("cannot copy '%s' to '%s': %s", pathText(from).c_str(), pathText(folder_ / "music" / path).c_str(),
                  error.message().c_str());
         }
     }
@@ -94,7 +94,7 @@ class DumpFolder {
         const std::string path = safeRelativePath(name);
         if (path.empty() || path == kDescriptionName) {
             failed_ = true;
-            fail("%s %s cannot be written into %s: the name %s", kind, quote(name).c_str(), folder_.c_str(),
+            fail("%s %s cannot be written into %s: the name %s", kind, quote(name).c_str(), pathText(folder_).c_str(),
                  path.empty() ? "is empty, absolute or has an empty or \"..\" component"
                               : "is that of the description");
         }
@@ -192,7 +192,7 @@ int dumpDisk(Arguments arguments) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
-        return fail("dump: cannot create the folder '%s': %s", folder.c_str(), error.message().c_str());
+        return fail("dump: cannot create the folder '%s': %s", pathText(folder).c_str(), error.message().c_str());
     DumpFolder files(folder, archive, archivePath);
     const fs::path archiveFolder = fs::path(archivePath).parent_path();
     writeFiles(read.disk, files, (archiveFolder.empty() ? fs::path(".") : archiveFolder) / "music");

@@ -63,4 +63,9 @@ std::string readable(std::string_view text) {
     return out;
 }
 
+std::string pathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 } // namespace tools

@@ -1,21 +1,27 @@
 #pragma once
 // Messages of mdtool on standard error, each prefixed "mdtool: ".
 
+#include "platform/printfFormat.h"
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace tools {
 
 // Prints the message (printf format) and answers the failure exit code, 1.
-[[gnu::format(printf, 1, 2)]] int fail(const char* format, ...);
+int fail(const char* format, ...) MD_PRINTF_FORMAT(1, 2);
 
 // Prints "mdtool: warning: " and the message.
-[[gnu::format(printf, 1, 2)]] void warn(const char* format, ...);
+void warn(const char* format, ...) MD_PRINTF_FORMAT(1, 2);
 
 // `text` as a UTF-8 terminal shows it: messages quote file names (UTF-8) and the disk's own names
 // and titles (Windows-1252 bytes) side by side, so well-formed UTF-8 is kept and every other byte
 // is converted from the code page. Control characters other than tab and line feed, which a
 // terminal would obey, come out as "\xNN".
 [[nodiscard]] std::string readable(std::string_view text);
+
+// A path as UTF-8 text, for messages (on Windows a path holds UTF-16 and its c_str() is wide).
+[[nodiscard]] std::string pathText(const std::filesystem::path& path);
 
 } // namespace tools

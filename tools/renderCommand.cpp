@@ -130,7 +130,7 @@ int renderFrames(Arguments arguments) {
         return fail("render: '%s': %s", output, failed.message().c_str());
     const std::filesystem::path folder = std::filesystem::path(outputPath).parent_path();
     if (!std::filesystem::is_directory(folder, failed) && !std::filesystem::create_directories(folder, failed))
-        return fail("render: cannot make the folder '%s': %s", folder.c_str(), failed.message().c_str());
+        return fail("render: cannot make the folder '%s': %s", pathText(folder).c_str(), failed.message().c_str());
     std::string error;
     const bool rendered = app::renderPreview(
         archive, options,

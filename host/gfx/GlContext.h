@@ -4,9 +4,10 @@
 // PLATFORM:     stands in for what a Direct3D device gets from its adapter and window: a
 //               rendering context and a way to show a finished frame.
 // BUILT ON:     one back end per target, each in its own file: SdlGlContext.cpp (an OpenGL 3.3
-//               core context of a host/window window, shown with a swap) and EglGlContextLinux.cpp
-//               (an OpenGL 3.3 core context on Mesa's surfaceless platform, no display). Callers
-//               reach them only through the factories below.
+//               core context of a host/window window, shown with a swap) and, off screen,
+//               EglGlContextLinux.cpp (an OpenGL 3.3 core context on Mesa's surfaceless platform,
+//               no display) or HiddenWindowGlContextWindows.cpp (the context of a hidden SDL
+//               window). Callers reach them only through the factories below.
 // LIMITATIONS:  a context is current on at most one thread at a time; the device keeps track of
 //               which (a back end is never asked to take a context another thread holds).
 // LEAVES OUT:   context sharing between devices, multisampling, full-screen display modes.

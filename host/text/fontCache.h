@@ -49,7 +49,7 @@ struct FaceFile {
 };
 
 // The file for a face name at a weight (GDI's 100..900) and slant; false when the lookup finds
-// none. Callers serialise (the font cache calls it under its lock). fontLookupPosix.cpp.
+// none. Callers serialise (the font cache calls it under its lock). fontLookup.cpp.
 [[nodiscard]] bool findFaceFile(std::u16string_view faceName, int weight, bool italic, FaceFile& match);
 
 // A face at one pixel size and synthetic style, with its glyph table.

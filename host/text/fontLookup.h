@@ -3,8 +3,10 @@
 //
 // PLATFORM:     stands in for the font mapper GDI consults when CreateFont names a face: which
 //               installed face a name gives, and whether that is the face asked for.
-// BUILT ON:     POSIX (fontLookupPosix.cpp): fontconfig and its substitution rules, so that a
-//               name such as "Arial" gives a metric-compatible face where one is installed.
+// BUILT ON:     fontconfig and its substitution rules (fontLookup.cpp, every system), so that a
+//               name such as "Arial" gives a metric-compatible face where one is installed. On
+//               Windows the player ships fontconfig with a fonts.conf naming the system's fonts
+//               folder: one lookup, with the same substitution rules, on every system.
 // LIMITATIONS:  the answer is the installed fonts' and the machine's configuration at the time of
 //               the call; another machine may answer otherwise.
 // LEAVES OUT:   character sets, pitch and family hints.
