@@ -7,6 +7,10 @@
 #include "tools/diskYamlReader.h"
 #include "tools/messages.h"
 
+#include "host/os/process.h"
+
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,17 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The player's file name on the system mdtool runs on.
+#if defined(_WIN32)
+constexpr const char* kPlayerName = "musicdisk.exe";
+#else
+constexpr const char* kPlayerName = "musicdisk";
+#endif
+
 // The player next to mdtool (an installed pair), or in ../app/ of the build tree.
 std::optional<fs::path> findPlayer() {
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error)
+    char selfPath[4096];
+    if (host::os::executablePath(selfPath, sizeof selfPath) == 0)
         return std::nullopt;
+    const fs::path self = pathFromText(selfPath);
     for (const fs::path& candidate :
-         {self.parent_path() / "musicdisk", self.parent_path().parent_path() / "app" / "musicdisk"})
+         {self.parent_path() / kPlayerName, self.parent_path().parent_path() / "app" / kPlayerName})
         if (fs::is_regular_file(candidate, error))
             return candidate;
     return std::nullopt;
+}
+
+// A name ending in ".exe", in any case: a Windows program.
+bool isWindowsProgram(std::string_view name) {
+    constexpr std::string_view kSuffix = ".exe";
+    if (name.size() < kSuffix.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - kSuffix.size());
+    return std::equal(tail.begin(), tail.end(), kSuffix.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 bool copyFile(const fs::path& from, const fs::path& to) {
@@ -70,7 +92,7 @@ int buildDisk(Arguments arguments) {
     const std::string& source = options.positional()[0];
 
     std::string out = *output;
-    if (out.ends_with(".mdp"))
+    if (out.ends_with(".mdp") || isWindowsProgram(out))
         out.resize(out.size() - 4);
     const fs::path outPath(out);
     if (outPath.filename().empty())
@@ -86,9 +108,13 @@ int buildDisk(Arguments arguments) {
         playerPath = *player;
     } else if (!(playerPath = findPlayer())) {
         return fail(
-            "build: the player 'musicdisk' is neither next to mdtool nor in ../app/ of the build tree; "
-            "give its path with --player PATH");
+            "build: the player '%s' is neither next to mdtool nor in ../app/ of the build tree; "
+            "give its path with --player PATH",
+            kPlayerName);
     }
+    // A Windows player finds its archive by its own name with ".exe" replaced: OUT.exe opens
+    // OUT.mdp. Any other player is written as OUT itself.
+    const fs::path playerOut = isWindowsProgram(pathText(*playerPath)) ? fs::path(out + ".exe") : outPath;
 
     YamlDisk yaml = readDiskYaml(source, FileUse::Required);
     for (const Diagnostic& diagnostic : yaml.errors)
@@ -124,13 +150,13 @@ int buildDisk(Arguments arguments) {
         fail("%s: %s", problem.where.c_str(), problem.what.c_str());
     if (!written.ok())
         return fail("build: %s not written", archivePath.c_str());
-    if (!copySongs(yaml, folder) || !copyFile(*playerPath, outPath))
+    if (!copySongs(yaml, folder) || !copyFile(*playerPath, playerOut))
         return 1;
-    fs::permissions(outPath, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+    fs::permissions(playerOut, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, error);
     std::printf("built %s (%zu entries), %zu song%s in %s, player %s\n", archivePath.c_str(),
                 yaml.entries.size() + 1, yaml.disk.songs.size(), yaml.disk.songs.size() == 1 ? "" : "s",
-                pathText(folder / "music").c_str(), pathText(outPath).c_str());
+                pathText(folder / "music").c_str(), pathText(playerOut).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -21,7 +21,9 @@ void warn(const char* format, ...) MD_PRINTF_FORMAT(1, 2);
 // terminal would obey, come out as "\xNN".
 [[nodiscard]] std::string readable(std::string_view text);
 
-// A path as UTF-8 text, for messages (on Windows a path holds UTF-16 and its c_str() is wide).
+// A path as UTF-8 text, and back: on Windows a path holds UTF-16 (its c_str() is wide) and
+// converts from and to narrow strings byte by byte, not as UTF-8.
 [[nodiscard]] std::string pathText(const std::filesystem::path& path);
+[[nodiscard]] std::filesystem::path pathFromText(std::string_view text);
 
 } // namespace tools

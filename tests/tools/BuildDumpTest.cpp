@@ -230,4 +230,19 @@ TEST_F(BuildDumpTest, BuildSaysWhenThePlayerCannotBeFound) {
     EXPECT_FALSE(std::filesystem::exists(path("out"))) << "nothing is written for a disk that cannot run";
 }
 
+TEST_F(BuildDumpTest, BuildWithAWindowsPlayerNamesItAfterTheArchive) {
+    write("disk.yaml", "title: T\n");
+    write("win/Player.EXE", "MZ");
+    // The player finds its archive by its own name: disk.exe opens disk.mdp.
+    for (const char* out : {"out/disk", "out/disk.exe"}) {
+        const Result built = mdtool({"build", "disk.yaml", "-o", out, "--player", path("win/Player.EXE")});
+        ASSERT_EQ(built.exitCode, 0) << out << ": " << built.err;
+        EXPECT_EQ(read("out/disk.exe"), "MZ") << out;
+        EXPECT_TRUE(std::filesystem::exists(path("out/disk.mdp"))) << out;
+        EXPECT_FALSE(std::filesystem::exists(path("out/disk"))) << out;
+        EXPECT_FALSE(std::filesystem::exists(path("out/disk.exe.mdp"))) << out;
+        std::filesystem::remove_all(path("out"));
+    }
+}
+
 } // namespace
