@@ -8,20 +8,26 @@ root=$(cd "$here/../.." && pwd)
 
 usage() {
     cat <<EOF
-Usage: scripts/windows/build.sh [BUILD_DIR] [extra CMake arguments...]
+Usage: scripts/windows/build.sh [--target NAME]... [BUILD_DIR] [extra CMake arguments...]
 
 Builds the dependency prefix first when this machine has none (scripts/windows/build-deps.sh),
 then configures BUILD_DIR (default: build-windows in the project's folder) with the mingw-w64
 toolchain and builds it. The programs (musicdisk.exe, mdtool.exe, the test programs) land in
 their usual folders under BUILD_DIR; SDL2.dll, the one library that is not linked statically, is
-copied beside each. The tests run under Wine with:
+found through WINEPATH when the tests run (scripts/windows/wine-run.sh). --target builds only
+the targets named (default: everything). The tests run under Wine with:
     ctest --test-dir BUILD_DIR
 EOF
 }
 
-case "${1:-}" in
---help | -h) usage; exit 0 ;;
-esac
+targets=()
+while (($# > 0)); do
+    case "$1" in
+    --help | -h) usage; exit 0 ;;
+    --target) targets+=(--target "${2:?--target needs a name}"); shift 2 ;;
+    *) break ;;
+    esac
+done
 build=${1:-"$root/build-windows"}
 shift || true
 
@@ -38,4 +44,4 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw-w64.cmake" -DMD_WINDOWS_PREFIX="$prefix" \
     -DPKG_CONFIG_ARGN=--static -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh" "${launcher[@]}" "$@"
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
