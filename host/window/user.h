@@ -103,8 +103,9 @@ SHORT GetAsyncKeyState(int virtualKey);
 
 // ---- Message box -------------------------------------------------------------------------
 
-// A modal box with the text, the caption and an OK button (Return and Escape close it): SDL's
-// box, or where that cannot be drawn (no X core fonts) the box of drawnMessageBox.h.
+// A modal box with the text, the caption and an OK button (Return and Escape close it): on
+// Windows the system's box (messageBoxWindows.cpp); elsewhere SDL's box, or where that cannot be
+// drawn (no X core fonts) the box of drawnMessageBox.h (messageBoxPosix.cpp).
 // Returns IDOK once closed, 0 when no box can be shown (no display).
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 
