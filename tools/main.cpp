@@ -5,8 +5,10 @@
 #include "tools/messages.h"
 #include "vfs/librarySetup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tools {
 
@@ -29,7 +31,9 @@ constexpr Command kCommands[] = {
     {"probe", "FILE...", "what the audio engine sees in each song file, and its decode speed", 1,
      ~std::size_t(0), probeFiles},
     {"build", "DISK.yaml -o OUT [--player PATH]",
-     "a finished disk from a YAML description: OUT.mdp, music/ beside it, the player as OUT", 3, 5,
+     "a finished disk from a YAML description: OUT.mdp, music/ beside it, the player as OUT (OUT.exe for a "
+     "Windows player)",
+     3, 5,
      buildDisk},
     {"dump", "ARCHIVE -o DIR", "DIR/disk.yaml and the files it names; build gives the same musicdisk.cfg", 3,
      3, dumpDisk},
@@ -85,6 +89,14 @@ int run(int argc, char** argv) {
         fail("unknown command '%s'", name);
         printUsage(stderr);
         return 1;
+    }
+    // "mdtool COMMAND --help" (anywhere among its arguments) or "mdtool COMMAND -h": its usage.
+    const bool wantsHelp = std::any_of(arguments.begin(), arguments.end(),
+                                       [](const char* argument) { return std::strcmp(argument, "--help") == 0; });
+    if (wantsHelp || (!arguments.empty() && std::strcmp(arguments[0], "-h") == 0)) {
+        std::string commandName = command->name;
+        char* const helpArguments[] = {commandName.data()};
+        return help(Arguments(helpArguments));
     }
     if (arguments.size() < command->minArguments || arguments.size() > command->maxArguments) {
         fail("%s: wrong number of arguments", command->name);

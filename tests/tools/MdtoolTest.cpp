@@ -199,4 +199,12 @@ TEST_F(MdtoolTest, HelpGoesToStandardOutput) {
     const Result one = mdtool({"help", "add"});
     EXPECT_EQ(one.exitCode, 0);
     EXPECT_NE(one.out.find("usage: mdtool add ARCHIVE FILE [NAME]"), std::string::npos);
+    // Each command's own --help, whatever else is on the line, and -h as its first argument.
+    for (const std::vector<std::string>& line : std::vector<std::vector<std::string>>{
+             {"build", "--help"}, {"render", "disk.mdp", "--help"}, {"build", "-h"}}) {
+        const Result own = mdtool(line);
+        EXPECT_EQ(own.exitCode, 0) << line[0] << " " << line[1];
+        EXPECT_EQ(own.out.rfind("usage: mdtool " + line[0] + " ", 0), 0u) << own.out;
+        EXPECT_EQ(own.err, "");
+    }
 }
