@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build, test and run.
 # Idempotent: only what is missing is installed. Later subsystems add to the list.
-#   scripts/install-deps.sh [--fuzz]     --fuzz: also clang with its libFuzzer runtime
+#   scripts/install-deps.sh [--fuzz | --windows]
+#     --fuzz: also clang with its libFuzzer runtime; --windows: also Wine, for the Windows tests
 set -euo pipefail
 
 packages=(
@@ -40,6 +41,11 @@ installMissing() {
 }
 
 installMissing "${packages[@]}"
+if [[ "${1:-}" == --windows ]]; then
+    # The Windows build's tests: Wine runs the programs (the cross compilers and the libraries
+    # come with scripts/windows/build-deps.sh).
+    installMissing wine64
+fi
 if [[ "${1:-}" == --fuzz ]]; then
     # The fuzzer runtime is packaged per clang version (libclang-rt-14-dev on Debian 12), so
     # clang comes first.

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# End-to-end checks of the Windows zip under Wine, on the X server DISPLAY names:
+#   tests/windows/endToEnd.sh ZIP NATIVE_MDTOOL
+# 1. the demo disk opens its titled window, and what it shows is not black;
+# 2. a click on the next button changes the song title on screen;
+# 3. Escape ends the player with exit code 0;
+# 4. a damaged archive shows the "Fatal Error" message box, and the player exits with 1 once it
+#    is closed;
+# 5. mdtool.exe render draws the same picture as this machine's mdtool.
+# Screenshots of each step are kept in the folder MD_E2E_SHOTS names (default: a temporary one,
+# printed when a check fails).
+set -euo pipefail
+
+if (($# != 2)) || [[ "$1" == --help || "$1" == -h ]]; then
+    sed -n '2,11p' "${BASH_SOURCE[0]}" | cut -c3-
+    [[ "${1:-}" == --help || "${1:-}" == -h ]] && exit 0 || exit 2
+fi
+zip=$(realpath "$1")
+nativeMdtool=$(realpath "$2")
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+wineRun=$root/scripts/windows/wine-run.sh
+[[ -n "${DISPLAY:-}" ]] || { echo "endToEnd.sh: needs an X server (DISPLAY)" >&2; exit 1; }
+
+work=$(mktemp -d)
+shots=${MD_E2E_SHOTS:-$work/shots}
+mkdir -p "$shots"
+player=
+cleanup() {
+    [[ -n "$player" ]] && kill "$player" 2>/dev/null || true
+    "$(dirname "$(command -v wine64 || echo /usr/lib/wine/wine64)")/wineserver" -k 2>/dev/null || true
+    [[ -z "${MD_E2E_SHOTS:-}" ]] && rm -rf "$work"
+    return 0
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "PASS  $*"; }
+fail() {
+    echo "FAIL  $*" >&2
+    failures=$((failures + 1))
+}
+
+# The first window whose name contains $1, waited for up to $2 seconds; empty when none came.
+waitForWindow() {
+    local name=$1 seconds=$2 id
+    for _ in $(seq $((seconds * 4))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        sleep 0.25
+    done
+    return 0
+}
+
+# Sets exitCode to the exit code of the child process $1, waited for up to $2 seconds, or to
+# "timeout" when it still runs (in this shell: a subshell cannot wait for this shell's children).
+waitForExit() {
+    local pid=$1 seconds=$2
+    exitCode=timeout
+    for _ in $(seq $((seconds * 4))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            exitCode=0
+            wait "$pid" || exitCode=$?
+            return 0
+        fi
+        sleep 0.25
+    done
+}
+
+# The mean brightness (0 to 1) of a picture.
+brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+# How many pixels of two pictures differ by more than a few per cent.
+differingPixels() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true; }
+
+unzip -q "$zip" -d "$work/zip"
+disk=$work/zip/musicdisk
+[[ -x "$disk/musicdisk.exe" || -f "$disk/musicdisk.exe" ]] || { echo "endToEnd.sh: no musicdisk/musicdisk.exe in $zip" >&2; exit 1; }
+
+# --- 1 to 3: the demo disk ---------------------------------------------------------------------
+(cd "$disk" && exec "$wineRun" musicdisk.exe) >"$work/player.log" 2>&1 &
+player=$!
+window=$(waitForWindow "Neon Horizon" 90)
+if [[ -z "$window" ]]; then
+    fail "the demo disk opens a window named after its title (log: $(tr '\n' ' ' <"$work/player.log"))"
+else
+    pass "the demo disk opens its window: $(xdotool getwindowname "$window")"
+    # The window's client area: the disk's layout is in fractions of it (x and y from -1 to 1).
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    at() { # window-relative pixel of the layout point (x, y)
+        awk -v x="$1" -v y="$2" -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { printf "%d %d\n", (x + 1) / 2 * w, (1 - y) / 2 * h }'
+    }
+    # The title plate at the top (-0.56, 0.88) to (0.56, 0.72), and the next button's centre.
+    read -r plateLeft plateTop < <(at -0.56 0.88)
+    read -r plateRight plateBottom < <(at 0.56 0.72)
+    plate="$((plateRight - plateLeft))x$((plateBottom - plateTop))+$plateLeft+$plateTop"
+    read -r nextX nextY < <(at -0.1285 -0.771)
+
+    lit=0
+    for _ in $(seq 40); do
+        import -window "$window" "$shots/player.png" 2>/dev/null || true
+        if [[ -s "$shots/player.png" ]] && awk -v b="$(brightness "$shots/player.png")" 'BEGIN { exit !(b > 0.05) }'; then
+            lit=1
+            break
+        fi
+        sleep 0.5
+    done
+    if ((lit)); then
+        pass "the screen is not black (mean brightness $(brightness "$shots/player.png"))"
+    else
+        fail "the screen stays black ($shots/player.png)"
+    fi
+
+    # The intro may still run when the window opens: the click is tried again until the main
+    # screen has taken it.
+    changed=0
+    for attempt in $(seq 10); do
+        convert "$shots/player.png" -crop "$plate" +repage "$shots/title-before.png"
+        xdotool mousemove --window "$window" "$nextX" "$nextY" click 1
+        sleep 2
+        import -window "$window" "$shots/player-after.png" 2>/dev/null || true
+        convert "$shots/player-after.png" -crop "$plate" +repage "$shots/title-after.png"
+        if (($(differingPixels "$shots/title-before.png" "$shots/title-after.png") > 200)); then
+            changed=1
+            break
+        fi
+        cp "$shots/player-after.png" "$shots/player.png"
+    done
+    if ((changed)); then
+        pass "a click on next changes the title (attempt $attempt)"
+    else
+        fail "a click on next leaves the title as it was ($shots/title-before.png, $shots/title-after.png)"
+    fi
+
+    xdotool key --window "$window" Escape 2>/dev/null
+    waitForExit "$player" 30
+    player=
+    if [[ "$exitCode" == 0 ]]; then
+        pass "Escape ends the player with exit code 0"
+    else
+        fail "Escape ends the player with exit code 0, not $exitCode"
+    fi
+fi
+
+# --- 4: a damaged disk -------------------------------------------------------------------------
+damaged=$work/damaged
+mkdir -p "$damaged"
+cp "$disk/musicdisk.exe" "$disk/SDL2.dll" "$damaged/"
+head -c 3000 "$disk/musicdisk.mdp" >"$damaged/musicdisk.mdp"
+(cd "$damaged" && exec "$wineRun" musicdisk.exe) >"$work/damaged.log" 2>&1 &
+player=$!
+box=$(waitForWindow "Fatal Error" 60)
+if [[ -z "$box" ]]; then
+    fail "a damaged disk shows the \"Fatal Error\" box (log: $(tr '\n' ' ' <"$work/damaged.log"))"
+else
+    import -window "$box" "$shots/fatal-error.png" 2>/dev/null || true
+    pass "a damaged disk shows the box \"$(xdotool getwindowname "$box")\""
+    xdotool key --window "$box" Return 2>/dev/null
+fi
+waitForExit "$player" 30
+player=
+if [[ "$exitCode" == 1 ]]; then
+    pass "the player exits with 1 once the box is closed"
+else
+    fail "the player exits with 1 once the box is closed, not $exitCode"
+fi
+if grep -q 'musicdisk.mdp' "$work/damaged.log"; then
+    pass "the message names the archive: $(grep -m1 'musicdisk.mdp' "$work/damaged.log")"
+else
+    fail "the message names the archive (log: $(tr '\n' ' ' <"$work/damaged.log"))"
+fi
+
+# --- 5: mdtool.exe render against this machine's ------------------------------------------------
+for time in 2 7.5; do
+    (cd "$disk" && "$wineRun" mdtool.exe render musicdisk.mdp --time "$time" -o "$work/windows-$time.png") >/dev/null
+    "$nativeMdtool" render "$disk/musicdisk.mdp" --time "$time" -o "$work/native-$time.png" >/dev/null
+    cp "$work/windows-$time.png" "$work/native-$time.png" "$shots/" 2>/dev/null || true
+    # Normalised root-mean-square difference: 0 is the same picture.
+    rmse=$(compare -metric RMSE "$work/windows-$time.png" "$work/native-$time.png" null: 2>&1 |
+        sed -n 's/.*(\(.*\)).*/\1/p' || true)
+    if [[ -n "$rmse" ]] && awk -v r="$rmse" 'BEGIN { exit !(r < 0.01) }'; then
+        pass "mdtool.exe render at $time s matches the native render (RMSE $rmse)"
+    else
+        fail "mdtool.exe render at $time s differs from the native render (RMSE ${rmse:-none}; $shots)"
+    fi
+done
+
+if ((failures > 0)); then
+    echo "endToEnd.sh: $failures check(s) failed; screenshots in $shots" >&2
+    MD_E2E_SHOTS=$shots # keep them
+    exit 1
+fi
+echo "endToEnd.sh: every check passed"
