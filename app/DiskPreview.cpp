@@ -3,6 +3,7 @@
 #include "app/DiskApp.h"
 #include "effects/Scene.h"
 #include "host/gfx/Device.h"
+#include "platform/pathText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,13 +41,13 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
     if (!error.empty())
         return false;
     std::error_code failed;
-    const std::filesystem::path archive = std::filesystem::absolute(archivePath, failed);
+    const std::filesystem::path archive = std::filesystem::absolute(platform::pathFromText(archivePath), failed);
     if (failed) {
         error = "\"" + archivePath + "\": " + failed.message();
         return false;
     }
     // The songs lie beside the archive, where the player would run.
-    const std::string musicFolder = (archive.parent_path() / content::kMusicFolder).string();
+    const std::string musicFolder = platform::pathText(archive.parent_path() / content::kMusicFolder);
 
     DiskApp disk{nullptr};
     // The main screen's clock runs with the song: it is held at the song time played.
@@ -56,7 +57,7 @@ bool renderPreview(const std::string& archivePath, const PreviewOptions& options
         return false;
     }
     const DiskApp::OffscreenDisplay display{options.width, options.height};
-    if (!disk.LoadArchive(archive.string().c_str(), &display, musicFolder.c_str())) {
+    if (!disk.LoadArchive(platform::pathText(archive).c_str(), &display, musicFolder.c_str())) {
         error = disk.loadError();
         disk.TearDown();
         return false;

@@ -148,7 +148,7 @@ bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
     desktopRect = {0, 0, LONG(display.width), LONG(display.height)};
     direct3d.reset(gfx::direct3DCreateOffscreen());
     if (!direct3d) {
-        platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D object (EGL has no surfaceless platform).");
+        platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D object (no off-screen OpenGL 3.3 context can be made here).");
         return false;
     }
     presentParams = presentParametersFor(desktopRect);
@@ -157,7 +157,7 @@ bool DiskApp::CreateOffscreenDevice(const OffscreenDisplay& display) {
                                            &presentParams, device.put())) ||
         !device) {
         device.reset();
-        platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D device of %u x %u pixels.",
+        platform::formatText(loadError_, sizeof loadError_, "No off-screen Direct3D device of %ud x %ud pixels.",
                              display.width, display.height);
         return false;
     }

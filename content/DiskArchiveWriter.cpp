@@ -1,6 +1,7 @@
 #include "content/DiskArchiveWriter.h"
 
 #include "content/ConfigurationWriter.h"
+#include "platform/pathText.h"
 #include "vfs/ZipArchive.h"
 
 #include <climits>
@@ -166,7 +167,7 @@ DiskArchiveResult writeDiskArchive(const std::string& path, const DiskDescriptio
         result.problems.push_back(
             {"entry " + inQuotes(failed), "cannot be written to archive " + inQuotes(path)});
         std::error_code ignored;
-        std::filesystem::remove(path, ignored); // leave no half-written disk behind
+        std::filesystem::remove(platform::pathFromText(path), ignored); // leave no half-written disk behind
     }
     return result;
 }

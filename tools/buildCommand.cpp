@@ -75,7 +75,7 @@ bool copySongs(const YamlDisk& yaml, const fs::path& folder) {
                 c = '/';
         if (name.empty() || !copied.insert(name).second)
             continue; // a song without a file name plays nothing: there is nothing to copy
-        if (!copyFile(yaml.songSources[i], folder / "music" / name))
+        if (!copyFile(pathFromText(yaml.songSources[i]), folder / "music" / pathFromText(name)))
             return false;
     }
     return true;
@@ -94,7 +94,7 @@ int buildDisk(Arguments arguments) {
     std::string out = *output;
     if (out.ends_with(".mdp") || isWindowsProgram(out))
         out.resize(out.size() - 4);
-    const fs::path outPath(out);
+    const fs::path outPath = pathFromText(out);
     if (outPath.filename().empty())
         return fail("build: -o %s names a folder; give the disk's path without extension, e.g. %s/mydisk",
                     output->c_str(), output->c_str());
@@ -103,9 +103,9 @@ int buildDisk(Arguments arguments) {
     std::optional<fs::path> playerPath;
     std::error_code error;
     if (player) {
-        if (!fs::is_regular_file(*player, error))
+        if (!fs::is_regular_file(pathFromText(*player), error))
             return fail("build: --player %s: no such file", player->c_str());
-        playerPath = *player;
+        playerPath = pathFromText(*player);
     } else if (!(playerPath = findPlayer())) {
         return fail(
             "build: the player '%s' is neither next to mdtool nor in ../app/ of the build tree; "
@@ -114,7 +114,7 @@ int buildDisk(Arguments arguments) {
     }
     // A Windows player finds its archive by its own name with ".exe" replaced: OUT.exe opens
     // OUT.mdp. Any other player is written as OUT itself.
-    const fs::path playerOut = isWindowsProgram(pathText(*playerPath)) ? fs::path(out + ".exe") : outPath;
+    const fs::path playerOut = isWindowsProgram(pathText(*playerPath)) ? pathFromText(out + ".exe") : outPath;
 
     YamlDisk yaml = readDiskYaml(source, FileUse::Required);
     for (const Diagnostic& diagnostic : yaml.errors)

@@ -53,7 +53,7 @@ std::string musicPath(const fs::path& musicFolder, std::string name) {
     for (char& c : name)
         if (c == '\\')
             c = '/';
-    return (musicFolder / name).string();
+    return pathText(musicFolder / pathFromText(name));
 }
 
 int checkArchive(const std::string& path) {
@@ -82,7 +82,7 @@ int checkArchive(const std::string& path) {
 
     // Entries are read once each, as several records may name the same one.
     std::map<std::string, std::optional<std::vector<std::uint8_t>>> entries;
-    const fs::path folder = fs::path(path).parent_path();
+    const fs::path folder = pathFromText(path).parent_path();
     DiskContent content;
     content.disk = &read.disk;
     content.complete = read.ok();

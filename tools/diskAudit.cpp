@@ -6,6 +6,7 @@
 #include "host/audio/constants.h"
 #include "host/gfx/images.h"
 #include "host/text/fontLookup.h"
+#include "platform/pathText.h"
 #include "tools/entryNames.h"
 #include "tools/textCodec.h"
 
@@ -129,7 +130,7 @@ class Inspector {
                 continue; // plays nothing, as content::checkDisk warns
             const std::string path = content_.songPath(i);
             std::error_code ignored;
-            if (!std::filesystem::is_regular_file(path, ignored)) {
+            if (!std::filesystem::is_regular_file(platform::pathFromText(path), ignored)) {
                 report(Severity::Error, place, where,
                        "file " + inQuotes(song.fileName) + " is missing (" + path + ")");
                 continue;

@@ -3,6 +3,7 @@
 #include "content/ConfigurationReader.h"
 #include "content/musicFolder.h"
 #include "host/gfx/images.h"
+#include "platform/pathText.h"
 #include "tools/effectFields.h"
 #include "tools/entryNames.h"
 #include "tools/textCodec.h"
@@ -24,6 +25,8 @@ namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::pathFromText;
+using platform::pathText;
 using content::ArchiveEntry;
 using content::DiskDescription;
 
@@ -66,16 +69,20 @@ bool decodes(const std::vector<std::uint8_t>& bytes) {
 class DiskYamlReader {
   public:
     DiskYamlReader(const std::string& path, FileUse files)
-        : file_(path), folder_(fs::path(path).parent_path()), files_(files) {}
+        : file_(path), folder_(pathFromText(path).parent_path()), files_(files) {}
 
     YamlDisk read() {
         result_.locations.disk = file_;
         YAML::Node root;
-        try {
-            root = YAML::LoadFile(file_);
-        } catch (const YAML::BadFile&) {
+        // Opened here rather than by YAML::LoadFile, which takes the name as the system's narrow
+        // encoding: the name is UTF-8 on every system.
+        std::ifstream in(pathFromText(file_));
+        if (!in) {
             result_.errors.push_back({file_, "cannot be read"});
             return std::move(result_);
+        }
+        try {
+            root = YAML::Load(in);
         } catch (const YAML::Exception& error) {
             result_.errors.push_back({position(error.mark), error.msg});
             return std::move(result_);
@@ -469,7 +476,7 @@ class DiskYamlReader {
         for (char& c : relative)
             if (c == '\\')
                 c = '/';
-        return folder_ / relative;
+        return folder_ / pathFromText(relative);
     }
 
     // The entry of `name`, as the player would find it; null when there is none.
@@ -493,11 +500,11 @@ class DiskYamlReader {
         if (!bytes) {
             if (files_ == FileUse::Required)
                 error(node,
-                      std::string(kind) + " " + inQuotes(name) + ": no such file (" + path.string() + ")");
+                      std::string(kind) + " " + inQuotes(name) + ": no such file (" + pathText(path) + ")");
             return false;
         }
         if (isImage && files_ == FileUse::Required && !decodes(*bytes)) {
-            error(node, std::string(kind) + " " + inQuotes(name) + " (" + path.string() +
+            error(node, std::string(kind) + " " + inQuotes(name) + " (" + pathText(path) +
                             ") does not decode as an image (PNG, JPEG, BMP, TGA, GIF, PNM)");
             return false;
         }
@@ -597,13 +604,13 @@ class DiskYamlReader {
         fs::path path = sourcePath("music/" + song.fileName);
         if (sourceNode && readName(*sourceNode, "source", source))
             path = sourcePath(source);
-        source = path.string();
+        source = pathText(path);
         std::error_code ignored;
         // A song without a file name plays nothing (mdtool check warns): there is no file to find.
         if (files_ == FileUse::Required && (!song.fileName.empty() || sourceNode) &&
             !fs::is_regular_file(path, ignored))
             error(sourceNode ? *sourceNode : *fileNode,
-                  "song file " + inQuotes(song.fileName) + ": no such file (" + path.string() + ")");
+                  "song file " + inQuotes(song.fileName) + ": no such file (" + pathText(path) + ")");
     }
 
     // The images list fixes the first texture indices, in its order; names may repeat, as a dump

@@ -130,7 +130,7 @@ void writeFiles(const content::DiskDescription& disk, DumpFolder& folder, const 
         for (char& c : path)
             if (c == '\\')
                 c = '/';
-        folder.copySong(song.fileName, musicFolder / path);
+        folder.copySong(song.fileName, musicFolder / pathFromText(path));
     }
 }
 
@@ -182,22 +182,22 @@ int dumpDisk(Arguments arguments) {
         warn("%s: %s: %s", byteLocation(archivePath, loss.offset).c_str(), loss.where.c_str(),
              loss.what.c_str());
 
-    const YamlText yaml = writeDiskYaml(read.disk, fs::path(archivePath).filename().string());
+    const YamlText yaml = writeDiskYaml(read.disk, pathText(pathFromText(archivePath).filename()));
     for (const std::string& problem : yaml.problems)
         fail("%s: %s", archivePath.c_str(), problem.c_str());
     if (!yaml.ok())
         return fail("dump: %s cannot be described in YAML; nothing written", archivePath.c_str());
 
-    const fs::path folder(*output);
+    const fs::path folder = pathFromText(*output);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
         return fail("dump: cannot create the folder '%s': %s", pathText(folder).c_str(), error.message().c_str());
     DumpFolder files(folder, archive, archivePath);
-    const fs::path archiveFolder = fs::path(archivePath).parent_path();
+    const fs::path archiveFolder = pathFromText(archivePath).parent_path();
     writeFiles(read.disk, files, (archiveFolder.empty() ? fs::path(".") : archiveFolder) / "music");
-    const std::string yamlPath = (folder / kDescriptionName).string();
-    if (!writeFile(yamlPath, yaml.text.data(), yaml.text.size()) || !verifyDump(yamlPath, read.disk))
+    const std::string yamlPath = pathText(folder / kDescriptionName);
+    if (!writeFile(pathFromText(yamlPath), yaml.text.data(), yaml.text.size()) || !verifyDump(yamlPath, read.disk))
         return 1;
     if (files.failed())
         return 1;

@@ -1,6 +1,7 @@
 // mdtool: the authoring tool of the music disk. "mdtool COMMAND ARGUMENTS..."; each command is a
 // row of the table below and a file of its own.
 
+#include "host/os/process.h"
 #include "tools/commands.h"
 #include "tools/messages.h"
 #include "vfs/librarySetup.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -112,5 +114,14 @@ int run(int argc, char** argv) {
 } // namespace tools
 
 int main(int argc, char** argv) {
-    return tools::run(argc, argv);
+    // The arguments as UTF-8, as the tool takes every name: the C library's argv is in the ANSI
+    // code page on Windows. The process's own record of them has them so on every system.
+    std::string block = host::os::argumentBlock();
+    std::vector<char*> arguments;
+    for (std::size_t at = 0; at < block.size(); at += std::strlen(block.data() + at) + 1)
+        arguments.push_back(block.data() + at);
+    if (arguments.size() != std::size_t(argc))
+        return tools::run(argc, argv); // not readable here: the C library's are the best there are
+    arguments.push_back(nullptr);
+    return tools::run(argc, arguments.data());
 }

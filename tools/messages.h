@@ -1,9 +1,9 @@
 #pragma once
 // Messages of mdtool on standard error, each prefixed "mdtool: ".
 
+#include "platform/pathText.h"
 #include "platform/printfFormat.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,9 +21,8 @@ void warn(const char* format, ...) MD_PRINTF_FORMAT(1, 2);
 // terminal would obey, come out as "\xNN".
 [[nodiscard]] std::string readable(std::string_view text);
 
-// A path as UTF-8 text, and back: on Windows a path holds UTF-16 (its c_str() is wide) and
-// converts from and to narrow strings byte by byte, not as UTF-8.
-[[nodiscard]] std::string pathText(const std::filesystem::path& path);
-[[nodiscard]] std::filesystem::path pathFromText(std::string_view text);
+// Paths as UTF-8 text and back (see there).
+using platform::pathFromText;
+using platform::pathText;
 
 } // namespace tools

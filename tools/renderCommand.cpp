@@ -125,10 +125,10 @@ int renderFrames(Arguments arguments) {
     // The preview works in the archive's folder (songs are found there): name the pictures by
     // where the caller stands.
     std::error_code failed;
-    const std::string outputPath = std::filesystem::absolute(output, failed).string();
+    const std::string outputPath = pathText(std::filesystem::absolute(pathFromText(output), failed));
     if (failed)
         return fail("render: '%s': %s", output, failed.message().c_str());
-    const std::filesystem::path folder = std::filesystem::path(outputPath).parent_path();
+    const std::filesystem::path folder = pathFromText(outputPath).parent_path();
     if (!std::filesystem::is_directory(folder, failed) && !std::filesystem::create_directories(folder, failed))
         return fail("render: cannot make the folder '%s': %s", pathText(folder).c_str(), failed.message().c_str());
     std::string error;

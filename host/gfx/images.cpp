@@ -29,6 +29,7 @@ void* copyBytes(void* destination, const void* source, std::size_t size) {
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8 // file names are UTF-8 on Windows too (elsewhere they are bytes already)
 #include <stb_image_write.h>
 
 #include <algorithm>

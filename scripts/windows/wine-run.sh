@@ -33,11 +33,13 @@ if [[ ! -e "$state/home/.asoundrc" ]]; then
     printf '%s\n' 'pcm.!default { type null }' 'ctl.!default { type hw card 0 }' >"$state/home/.asoundrc"
 fi
 
+# A Unix path as Wine's programs see it: drive Z: is the Unix root.
+windowsPath() { local path=${1//\//\\}; echo "Z:$path"; }
+
 export WINEPREFIX=$state/prefix HOME=$state/home WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 # The programs load SDL2.dll from the dependency prefix (the package puts it beside them).
-# Wine's drive Z: is the Unix root.
-export WINEPATH="Z:${prefix//\//\\}\\bin"
+export WINEPATH="$(windowsPath "$prefix/bin")"
 
 # The first program to run creates the Wine prefix; the tests start many at once.
 if [[ ! -e "$WINEPREFIX/system.reg" ]]; then
