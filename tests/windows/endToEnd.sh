@@ -76,7 +76,9 @@ disk=$work/zip/musicdisk
 [[ -x "$disk/musicdisk.exe" || -f "$disk/musicdisk.exe" ]] || { echo "endToEnd.sh: no musicdisk/musicdisk.exe in $zip" >&2; exit 1; }
 
 # --- 1 to 3: the demo disk ---------------------------------------------------------------------
-(cd "$disk" && exec "$wineRun" musicdisk.exe) >"$work/player.log" 2>&1 &
+# With SDL's own choice of sound driver (WASAPI: Wine's null ALSA device, see wine-run.sh), as a
+# listener's machine would have it.
+(cd "$disk" && exec env -u SDL_AUDIODRIVER "$wineRun" musicdisk.exe) >"$work/player.log" 2>&1 &
 player=$!
 window=$(waitForWindow "Neon Horizon" 90)
 if [[ -z "$window" ]]; then
