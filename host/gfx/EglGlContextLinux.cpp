@@ -3,6 +3,7 @@
 // GPU is needed (Mesa's software rasteriser serves when there is no GPU).
 
 #include "host/gfx/GlContext.h"
+#include "host/gfx/GlContextParts.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -49,10 +50,10 @@ bool chooseConfig(EGLDisplay display, EGLConfig& config) {
     return eglChooseConfig(display, attributes, &config, 1, &count) && count == 1;
 }
 
-class EglGlContext final : public GlContext {
+class EglGlContext final : public OffscreenGlContext {
   public:
     EglGlContext(EGLDisplay display, EGLContext context, int width, int height)
-        : display_(display), context_(context), width_(width), height_(height) {}
+        : OffscreenGlContext(width, height), display_(display), context_(context) {}
     ~EglGlContext() override {
         // A context still current elsewhere is destroyed when that thread lets it go.
         if (eglGetCurrentContext() == context_)
@@ -68,19 +69,10 @@ class EglGlContext final : public GlContext {
     void releaseCurrent() override {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    // The frame stays in the framebuffer for reading back; flushing starts its rasterisation.
-    void present(unsigned, int, int) override { glFlush(); }
-    bool onScreen() const override { return false; }
-    void drawableSize(int& width, int& height) override {
-        width = width_;
-        height = height_;
-    }
 
   private:
     EGLDisplay display_;
     EGLContext context_;
-    int width_;
-    int height_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // drawn into: the device draws into its framebuffer object and reads it back, as with EGL.
 
 #include "host/gfx/GlContext.h"
+#include "host/gfx/GlContextParts.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -18,10 +19,10 @@ bool holdVideo() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-class HiddenWindowGlContext final : public GlContext {
+class HiddenWindowGlContext final : public OffscreenGlContext {
   public:
     HiddenWindowGlContext(SDL_Window* window, SDL_GLContext context, int width, int height)
-        : window_(window), context_(context), width_(width), height_(height) {}
+        : OffscreenGlContext(width, height), window_(window), context_(context) {}
     ~HiddenWindowGlContext() override {
         if (SDL_GL_GetCurrentContext() == context_)
             SDL_GL_MakeCurrent(window_, nullptr);
@@ -32,25 +33,12 @@ class HiddenWindowGlContext final : public GlContext {
     HiddenWindowGlContext(const HiddenWindowGlContext&) = delete;
     HiddenWindowGlContext& operator=(const HiddenWindowGlContext&) = delete;
 
-    bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
-    void releaseCurrent() override {
-        SDL_GL_MakeCurrent(window_, nullptr);
-        // As for window contexts: SDL frees its per-thread state only for threads it created.
-        SDL_TLSCleanup();
-    }
-    // The frame stays in the framebuffer for reading back; flushing starts its rasterisation.
-    void present(unsigned, int, int) override { glFlush(); }
-    bool onScreen() const override { return false; }
-    void drawableSize(int& width, int& height) override {
-        width = width_;
-        height = height_;
-    }
+    bool makeCurrent() override { return makeSdlContextCurrent(window_, context_); }
+    void releaseCurrent() override { releaseSdlContext(window_); }
 
   private:
     SDL_Window* window_;
     SDL_GLContext context_;
-    int width_;
-    int height_;
 };
 
 } // namespace

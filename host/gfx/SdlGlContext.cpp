@@ -4,6 +4,7 @@
 // the one place where graphics turns it into the SDL window behind it.
 
 #include "host/gfx/GlContext.h"
+#include "host/gfx/GlContextParts.h"
 
 #include "host/window/user.h"
 
@@ -30,13 +31,8 @@ class SdlGlContext final : public GlContext {
     SdlGlContext(const SdlGlContext&) = delete;
     SdlGlContext& operator=(const SdlGlContext&) = delete;
 
-    bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
-    void releaseCurrent() override {
-        SDL_GL_MakeCurrent(window_, nullptr);
-        // SDL keeps the current context in thread storage that it frees only for threads it
-        // created; the render thread is not one of them, and may be about to end.
-        SDL_TLSCleanup();
-    }
+    bool makeCurrent() override { return makeSdlContextCurrent(window_, context_); }
+    void releaseCurrent() override { releaseSdlContext(window_); }
 
     void present(unsigned framebuffer, int width, int height) override {
         int drawableWidth = 0;
