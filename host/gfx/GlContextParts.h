@@ -26,6 +26,21 @@ class OffscreenGlContext : public GlContext {
     int height_;
 };
 
+// An OpenGL 3.3 core context of an SDL window made with SDL_WINDOW_OPENGL, left current on the
+// calling thread; null when the window cannot take one.
+[[nodiscard]] inline SDL_GLContext createSdlCoreContext(SDL_Window* window) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    const SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context && epoxy_gl_version() < 33) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
 // An SDL window's context made current on the calling thread, or released from it.
 [[nodiscard]] inline bool makeSdlContextCurrent(SDL_Window* window, SDL_GLContext context) {
     return SDL_GL_MakeCurrent(window, context) == 0;

@@ -62,14 +62,8 @@ std::unique_ptr<GlContext> createOffscreenGlContext(int width, int height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    const SDL_GLContext context = SDL_GL_CreateContext(window); // current from here on
-    if (!context || epoxy_gl_version() < 33) {
-        if (context)
-            SDL_GL_DeleteContext(context);
+    const SDL_GLContext context = createSdlCoreContext(window); // current from here on
+    if (!context) {
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;

@@ -94,17 +94,9 @@ std::unique_ptr<GlContext> createWindowGlContext(host::window::HWND handle, int 
     SDL_Window* const window = host::window::sdlWindow(handle); // null unless a live window
     if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
         return nullptr;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    const SDL_GLContext context = SDL_GL_CreateContext(window); // current from here on
+    const SDL_GLContext context = createSdlCoreContext(window); // current from here on
     if (!context)
         return nullptr;
-    if (epoxy_gl_version() < 33) {
-        SDL_GL_DeleteContext(context);
-        return nullptr;
-    }
     // Best effort: where the driver refuses, pace() keeps the frame rate down instead.
     if (SDL_GL_SetSwapInterval(swapInterval) != 0 && swapInterval > 0)
         SDL_GL_SetSwapInterval(1);
