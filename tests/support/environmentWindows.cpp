@@ -1,10 +1,13 @@
 // Environment variables on Windows: _wputenv_s, which changes the C runtime's copies (the one
 // getenv reads and the one host::os::environmentVector hands out) and the process's own, which the
-// children inherit. Names and values are UTF-8.
+// children inherit. Names and values are UTF-8. The program's name is the C runtime's __argv[0],
+// its path GetModuleFileNameW's.
 
 #include "tests/support/environment.h"
 
 #include "host/os/windowsText.h"
+
+#include "host/os/windowsApi.h"
 
 #include <cstdlib>
 #include <string>
@@ -24,6 +27,16 @@ bool removeVariable(const std::string& name) {
     std::wstring wideName;
     return !name.empty() && host::os::widenUtf8(name.c_str(), wideName) &&
            ::_wputenv_s(wideName.c_str(), L"") == 0;
+}
+
+const char* programName() {
+    return __argv && __argv[0] ? __argv[0] : "";
+}
+
+std::string programPath() {
+    std::wstring path(32768, L'\0');
+    const DWORD units = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    return units == 0 || units >= path.size() ? std::string() : host::os::narrowToUtf8(path.data(), units);
 }
 
 } // namespace testsupport

@@ -1,10 +1,9 @@
 #pragma once
 // Helpers of the ZIP tests: archives built byte by byte (so that tests control every field), a
-// growable in-memory file to attach archives to, and external tools.
+// growable in-memory file to attach archives to.
 
 #include "testFiles.h"
 #include "testStreams.h"
-#include "tests/support/childProcess.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
@@ -242,15 +241,6 @@ inline std::string entryData(ZipArchive& archive, const char* name) {
     std::string data = readAll(*stream, 777);
     stream->close();
     return data;
-}
-
-inline bool haveTool(const std::string& name) {
-    return testsupport::runShell("command -v " + name + " >/dev/null 2>&1") == 0;
-}
-
-// Runs a shell command in `directory`; its exit status.
-inline int runIn(const std::filesystem::path& directory, const std::string& command) {
-    return testsupport::runShell("cd '" + directory.string() + "' && " + command);
 }
 
 } // namespace vfs::testing
