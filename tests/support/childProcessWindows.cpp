@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 namespace testsupport {
@@ -199,9 +200,15 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = output.get();
     startup.hStdError = error.get();
     PROCESS_INFORMATION process{};
-    // Without searchPath the program is the file named, nothing looked up; with it, the system
-    // looks the first word of the command line up (".exe" added, PATH searched).
-    if (!::CreateProcessW(options.searchPath ? nullptr : wideProgram.c_str(), line.data(), nullptr, nullptr,
+    // Without searchPath the program is the file named, nothing looked up: a relative name is
+    // taken from the child's working directory, as where the POSIX systems change to it before
+    // starting the program (CreateProcessW would take it from this process's). With searchPath
+    // the system looks the first word of the command line up (".exe" added, PATH searched).
+    std::wstring file = wideProgram;
+    const std::filesystem::path named(wideProgram);
+    if (!options.searchPath && !directory.empty() && !named.has_root_name() && !named.has_root_directory())
+        file = (std::filesystem::path(directory) / named).wstring();
+    if (!::CreateProcessW(options.searchPath ? nullptr : file.c_str(), line.data(), nullptr, nullptr,
                           TRUE, CREATE_UNICODE_ENVIRONMENT,
                           options.environment ? environment.data() : nullptr,
                           directory.empty() ? nullptr : directory.c_str(), &startup, &process))

@@ -74,6 +74,19 @@ TEST_F(ChildProcessTest, RunsInItsFolderWithItsEnvironmentAndStreams) {
     EXPECT_EQ(child.wait()->code, 3) << "an ended child answers again";
 }
 
+TEST_F(ChildProcessTest, ARelativeProgramIsFoundInTheChildsFolder) {
+    std::filesystem::copy_file(ECHO_ARGUMENTS_PATH, path("echo copy.exe"));
+    ChildOptions options;
+    options.workingDirectory = dir_;
+    options.output = StreamTarget::file(path("out.txt"));
+    ChildProcess child;
+    ASSERT_TRUE(child.start("./echo copy.exe", {"4"}, options));
+    const std::optional<ChildExit> end = child.wait();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->code, 4);
+    EXPECT_EQ(read("out.txt").substr(0, 5), "[4]\r\n");
+}
+
 TEST_F(ChildProcessTest, TheShellOfTheSystemIsSearchedForAndWritesTheErrorStream) {
     ChildOptions options;
     options.searchPath = true;
