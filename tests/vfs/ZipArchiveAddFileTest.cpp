@@ -83,15 +83,6 @@ std::string fileTail(const std::string& path, std::size_t count = 256) {
     return read ? std::to_string(size) + ":" + bytes : "<unreadable>";
 }
 
-// Whether `bytes` are `original`, saying where they part when they do (archives are long and
-// binary: printing them whole helps no one).
-::testing::AssertionResult sameBytes(const std::string& bytes, const std::string& original) {
-    if (bytes == original)
-        return ::testing::AssertionSuccess();
-    const auto parted = std::mismatch(bytes.begin(), bytes.end(), original.begin(), original.end());
-    return ::testing::AssertionFailure() << bytes.size() << " bytes where there were " << original.size()
-                                         << ", different from offset " << (parted.first - bytes.begin());
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +242,16 @@ inline std::string entryData(ZipArchive& archive, const char* name) {
     std::string data = readAll(*stream, 777);
     stream->close();
     return data;
+}
+
+// Whether `bytes` are `original`, saying where they part when they do (archives are long and
+// binary: printing them whole helps no one).
+inline ::testing::AssertionResult sameBytes(const std::string& bytes, const std::string& original) {
+    if (bytes == original)
+        return ::testing::AssertionSuccess();
+    const auto parted = std::mismatch(bytes.begin(), bytes.end(), original.begin(), original.end());
+    return ::testing::AssertionFailure() << bytes.size() << " bytes where there were " << original.size()
+                                         << ", different from offset " << (parted.first - bytes.begin());
 }
 
 } // namespace vfs::testing
