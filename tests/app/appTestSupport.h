@@ -76,9 +76,9 @@ class DiskFolder {
 // The real player, started in a disk folder, killed if still running at the end.
 class PlayerProcess {
   public:
-    // Starts "./<name>" in the folder ("./<name>.exe" on Windows). With `display` false the player runs with no display at all.
-    // `overrides` ("NAME=value") replace inherited variables; SDL_AUDIODRIVER is "dummy" unless
-    // they name another driver.
+    // Starts "./<name>" in the folder ("./<name>.exe" on Windows). With `display` false the player runs with
+    // no display at all. `overrides` ("NAME=value") replace inherited variables; SDL_AUDIODRIVER is "dummy"
+    // unless they name another driver.
     PlayerProcess(const DiskFolder& folder, bool display = true, const std::vector<std::string>& overrides = {})
         : errPath_(folder.path(".stderr")) {
         std::vector<std::string> environment;

@@ -208,9 +208,8 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     const std::filesystem::path named(wideProgram);
     if (!options.searchPath && !directory.empty() && !named.has_root_name() && !named.has_root_directory())
         file = (std::filesystem::path(directory) / named).wstring();
-    if (!::CreateProcessW(options.searchPath ? nullptr : file.c_str(), line.data(), nullptr, nullptr,
-                          TRUE, CREATE_UNICODE_ENVIRONMENT,
-                          options.environment ? environment.data() : nullptr,
+    if (!::CreateProcessW(options.searchPath ? nullptr : file.c_str(), line.data(), nullptr, nullptr, TRUE,
+                          CREATE_UNICODE_ENVIRONMENT, options.environment ? environment.data() : nullptr,
                           directory.empty() ? nullptr : directory.c_str(), &startup, &process))
         return false;
     ::CloseHandle(process.hThread);

@@ -12,7 +12,8 @@ class BuildPlayerCopy : public tooltest::DiskToolTest {};
 
 TEST_F(BuildPlayerCopy, IsExecutable) {
     write("disk.yaml", "title: T\n");
-    const tooltest::Result built = mdtool({"build", "disk.yaml", "-o", "out/disk.mdp", "--player", fakePlayer()});
+    const tooltest::Result built =
+        mdtool({"build", "disk.yaml", "-o", "out/disk.mdp", "--player", fakePlayer()});
     ASSERT_EQ(built.exitCode, 0) << built.err;
     EXPECT_EQ(read("out/disk"), "#!/bin/sh\n") << "the player is copied next to the archive";
     EXPECT_TRUE(std::filesystem::status(path("out/disk")).permissions() != std::filesystem::perms::none &&

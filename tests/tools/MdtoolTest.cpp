@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 using namespace tooltest;
 
 TEST_F(MdtoolTest, FailuresExitWithOneAndSayWhatAndWhere) {

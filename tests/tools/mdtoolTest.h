@@ -14,7 +14,6 @@
 
 namespace tooltest {
 
-
 class MdtoolTest : public tooltest::ToolTest {
   protected:
     // Every entry of `archive` reads back as `entries` says, and ls lists each with its CRC-32.

@@ -83,7 +83,6 @@ std::string fileTail(const std::string& path, std::size_t count = 256) {
     return read ? std::to_string(size) + ":" + bytes : "<unreadable>";
 }
 
-
 } // namespace
 
 TEST(ZipArchiveAddFile, RefusesSourcesOfFourGibibytesLessOneAndMoreBeforeWritingAnything) {

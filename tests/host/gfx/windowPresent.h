@@ -23,7 +23,8 @@ namespace win = host::window;
 // Windows of a class whose procedure does what Windows does by default.
 inline constexpr win::WCHAR kClassName[] = u"gfx present test";
 
-inline win::HWND createWindow(const win::WCHAR* title, win::DWORD style, int x, int y, int width, int height) {
+inline win::HWND createWindow(const win::WCHAR* title, win::DWORD style, int x, int y, int width,
+                              int height) {
     win::WNDCLASSEXW windowClass{};
     windowClass.lpfnWndProc = win::DefWindowProcW;
     windowClass.lpszClassName = kClassName;

@@ -1,6 +1,6 @@
-// The "Fatal Error" box on POSIX systems: shown with its texts, closed by Return or Escape, and no box at all
-// when no display can be opened. SDL's box needs X core fonts; the box of our own, which stands in
-// where they are missing, is tested on its own here (closed by keys and by a click on OK).
+// The "Fatal Error" box on an X server: shown with its texts, closed by Return or Escape, and no
+// box at all when no display can be opened. SDL's box needs X core fonts; the box of our own, which
+// stands in where they are missing, is tested on its own here (closed by keys and by a click on OK).
 
 #include "windowTestSupportX11.h"
 
