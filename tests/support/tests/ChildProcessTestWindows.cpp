@@ -131,4 +131,11 @@ TEST_F(ChildProcessTest, WhatCannotStartIsAFailure) {
     EXPECT_FALSE(processExists(0));
 }
 
+TEST(Shell, GivesTheExitCodeAndCollectsTheOutput) {
+    std::string output;
+    EXPECT_EQ(runShell("echo a& exit 4", &output), 4);
+    EXPECT_EQ(output, "a\r\n");
+    EXPECT_EQ(runShell("exit 0"), 0);
+}
+
 } // namespace
