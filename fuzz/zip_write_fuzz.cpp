@@ -160,8 +160,9 @@ Setting setUp() {
     setting.fileUrl = "file://" + path;
     setting.archivePath = folder + "/archive.zip";
     // A writer that never stops copying meets this limit (SIGXFSZ, reported by the fuzzer)
-    // long before it fills the disk.
-    if (!testsupport::limitFileSizeForGood(kLargestFile))
+    // long before it fills the disk. A system without such limits (Windows, where only the
+    // committed corpus is replayed) goes without.
+    if (testsupport::fileSizeLimitsExist() && !testsupport::limitFileSizeForGood(kLargestFile))
         fuzzsupport::giveUp(kTarget, "cannot limit the size of files");
     return setting;
 }

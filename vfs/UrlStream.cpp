@@ -156,10 +156,12 @@ bool openUrl(const char* url, UrlStream& stream, char mode) {
     case UrlKind::NativePath: {
         // All slashes after the prefix collapse; on this platform the last one stays, so that
         // "file:///tmp/x" names the absolute path "/tmp/x".
+        // A drive letter after them ("file:///C:/x") begins the path itself.
         const char* path = rest;
         while (*path == '/')
             ++path;
-        if (path != rest)
+        const bool drive = ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':';
+        if (path != rest && !drive)
             --path;
         settleChannel(stream);
         stream.activate(stream.nativeBackEnd());

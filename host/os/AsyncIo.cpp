@@ -75,18 +75,16 @@ void AsyncIoService::finishLocked(AsyncFileRequest& request, Lock& lock) {
     if (request.error_ == ECANCELED)
         ++statistics_.cancelled;
     const AlertQueueRef queue = std::move(request.queue_);
-    request.alertPending_ = true;
     request.addReference(); // for the queued completion
+    // Queued before the lock is let go, so that a waiter that sees the request idle finds the
+    // completion in its thread's queue (the queue's lock is taken under this one, never around it).
+    const bool queued = post(queue, &AsyncFileRequest::deliver, &request);
+    request.alertPending_ = queued;
     lock.unlock();
     idle_.notify_all();
-    if (!post(queue, &AsyncFileRequest::deliver, &request)) {
-        // The issuing thread has ended: nobody will learn the result.
-        lock.lock();
-        request.alertPending_ = false;
-        lock.unlock();
-        request.dropReference();
-    }
-    request.dropReference(); // the engine's
+    if (!queued)
+        request.dropReference(); // the issuing thread has ended: nobody will learn the result
+    request.dropReference();     // the engine's
 }
 
 void AsyncIoService::cancel(AsyncFileRequest& request) {

@@ -93,6 +93,13 @@ long long transferStep(HANDLE file, bool isRead, std::uint8_t* buffer, DWORD cou
     return moved;
 }
 
+// The errno value for a failed ReadFile or WriteFile. A handle refuses the transfer with
+// ERROR_ACCESS_DENIED when it was not opened for that direction: EBADF, as read(2) and write(2)
+// say of such a descriptor, not the EACCES an open that is refused gives.
+int transferErrno(DWORD error) {
+    return error == ERROR_ACCESS_DENIED ? EBADF : errnoFromWin32(error);
+}
+
 // Repeats steps until the count is done, the end of the file is reached (reads) or an error
 // occurs. `offset` is where the transfer starts.
 FileTransfer transferLoop(FileHandle file, std::uint8_t* buffer, std::uint32_t count, std::uint64_t offset,
@@ -108,7 +115,7 @@ FileTransfer transferLoop(FileHandle file, std::uint8_t* buffer, std::uint32_t c
         const long long moved =
             transferStep(handleOf(file), isRead, buffer + result.bytes, count - result.bytes, at, error);
         if (moved < 0) {
-            result.error = errnoFromWin32(error);
+            result.error = transferErrno(error);
             break;
         }
         if (moved == 0) {
@@ -133,8 +140,9 @@ FileTransfer transferHere(FileHandle file, std::uint8_t* buffer, std::uint32_t c
         const BOOL done = isRead ? ::ReadFile(handleOf(file), buffer, count, &moved, nullptr)
                                  : ::WriteFile(handleOf(file), buffer, count, &moved, nullptr);
         result.bytes = moved;
-        if (!done && ::GetLastError() != ERROR_BROKEN_PIPE && ::GetLastError() != ERROR_HANDLE_EOF)
-            result.error = errnoFromLastError();
+        const DWORD error = done ? DWORD(ERROR_SUCCESS) : ::GetLastError();
+        if (!done && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF)
+            result.error = errno = transferErrno(error);
         else if (isRead && moved == 0)
             result.endOfFile = true;
         return result;
@@ -178,7 +186,8 @@ FileOwner failedOpen(FileOwner& file, int error) {
     return {};
 }
 
-// Why CreateFileW failed on `path`: a directory answers "access denied", which is EISDIR here.
+// Why CreateFileW failed on `path`: a directory answers "access denied", which is EISDIR here;
+// a path through a file is ENOTDIR.
 int openError(const std::wstring& path) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED) {
@@ -186,7 +195,7 @@ int openError(const std::wstring& path) {
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return EISDIR;
     }
-    return errnoFromWin32(error);
+    return pathErrnoFromWin32(path, error);
 }
 
 } // namespace

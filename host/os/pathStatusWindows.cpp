@@ -67,7 +67,7 @@ PathStatus queryPath(const char* path) {
         // attributes still say what they are, without an identity.
         WIN32_FILE_ATTRIBUTE_DATA attributes{};
         if (!::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes)) {
-            status.error = errnoFromWin32(::GetLastError());
+            status.error = pathErrnoFromWin32(widePath, ::GetLastError());
             return status;
         }
         status.exists = true;

@@ -20,6 +20,11 @@ namespace host::os {
 // The errno value standing for a Win32 error code (GetLastError's).
 [[nodiscard]] int errnoFromWin32(std::uint32_t code);
 
+// The errno value for a Win32 error met on `path` (UTF-16). Windows calls a path that goes on
+// through a file ("file.txt\below", "file.txt\") a missing path; the POSIX systems, and the
+// messages built on host/os, call it ENOTDIR: the nearest ancestor that exists tells which.
+[[nodiscard]] int pathErrnoFromWin32(const std::wstring& path, std::uint32_t code);
+
 // errno set from the calling thread's last Win32 error; returns the value set.
 int errnoFromLastError();
 

@@ -124,6 +124,22 @@ int errnoFromWin32(std::uint32_t code) {
     }
 }
 
+int pathErrnoFromWin32(const std::wstring& path, std::uint32_t code) {
+    if (code != ERROR_PATH_NOT_FOUND && code != ERROR_FILE_NOT_FOUND)
+        return errnoFromWin32(code);
+    std::wstring ancestor = path;
+    for (std::size_t cut = ancestor.find_last_of(L"\\/"); cut != std::wstring::npos && cut > 0;
+         cut = ancestor.find_last_of(L"\\/")) {
+        ancestor.resize(cut);
+        if (ancestor.back() == L':')
+            break; // a drive's root: it is a directory
+        const DWORD attributes = ::GetFileAttributesW(ancestor.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENOENT : ENOTDIR;
+    }
+    return ENOENT;
+}
+
 int errnoFromLastError() {
     const int error = errnoFromWin32(::GetLastError());
     errno = error;

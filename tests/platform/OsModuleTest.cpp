@@ -39,9 +39,7 @@ const char* findVariable(const ProcessArguments& record, const char* name) {
 
 // The kernel's own answer, read here rather than through the module under test.
 std::string executablePath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string().substr(0, 255);
+    return testsupport::programPath().substr(0, 255);
 }
 
 TEST(OsModule, StartSetsTheClockAndTheTimerPeriod) {
@@ -65,7 +63,7 @@ TEST(OsModule, ProcessArgumentsAreThoseOfThisProcess) {
     const ProcessArguments& record = platform::getProcessArguments();
     ASSERT_NE(record.arguments, nullptr);
     ASSERT_GE(record.argumentCount, 1u);
-    EXPECT_STREQ(record.arguments[0], program_invocation_name);
+    EXPECT_STREQ(record.arguments[0], testsupport::programName());
     EXPECT_EQ(platform::memBlockTag(record.arguments), 0u);
     const std::vector<std::string> arguments = argumentsOf(record);
 

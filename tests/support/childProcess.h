@@ -77,6 +77,7 @@ class ChildProcess {
     bool reap(bool block);
 
     ProcessId id_ = 0;
+    void* handle_ = nullptr; // the child's process handle, on systems that have one
     bool ended_ = false;
     ChildExit exit_;
 };
@@ -90,7 +91,8 @@ int runShell(const std::string& command, std::string* output = nullptr);
 // included).
 [[nodiscard]] bool processExists(ProcessId id);
 
-// Asks the process to end (SIGTERM on POSIX systems); false when the request was not delivered.
+// Asks the process to end (SIGTERM on POSIX systems; on Windows, a close message to each of its
+// top-level windows); false when the request was not delivered.
 bool askToStop(ProcessId id);
 
 } // namespace testsupport

@@ -6,6 +6,11 @@
 
 namespace testsupport {
 
+// True where the system limits the size of a process's files (POSIX systems); false where it has
+// no such limit (Windows), so that every ScopedFileSizeLimit is invalid and limitFileSizeForGood
+// fails.
+[[nodiscard]] bool fileSizeLimitsExist();
+
 // Lowers this process's file size limit to `bytes` with the signal for crossing it ignored, so
 // that a write past that offset fails (EFBIG) as it does on a full disk; both are restored at the
 // end. Without such a limit on the system, isValid() is false.

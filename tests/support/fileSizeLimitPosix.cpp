@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+bool fileSizeLimitsExist() {
+    return true;
+}
+
 ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t bytes) {
     rlimit saved{};
     valid_ = ::getrlimit(RLIMIT_FSIZE, &saved) == 0;

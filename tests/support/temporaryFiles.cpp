@@ -29,7 +29,14 @@ std::string randomName(const std::string& prefix) {
 std::string temporaryFolder() {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    return error ? std::string() : folder.string();
+    if (error)
+        return {};
+    // Without the separator Windows ends it with, so that it names the folder as its files'
+    // parent_path() does.
+    std::string text = folder.string();
+    while (text.size() > folder.root_path().string().size() && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    return text;
 }
 
 std::string makeTemporaryDirectory(const std::string& prefix, const std::string& parent) {

@@ -181,9 +181,6 @@ scenes:
     EXPECT_TRUE(std::filesystem::exists(path("out/disk.mdp"))) << "the .mdp of -o is not doubled";
     EXPECT_EQ(read("out/music/song.mod"), tooltest::moduleSong());
     EXPECT_EQ(read("out/disk"), "#!/bin/sh\n") << "the player is copied next to the archive";
-    EXPECT_TRUE(std::filesystem::status(path("out/disk")).permissions() != std::filesystem::perms::none &&
-                (std::filesystem::status(path("out/disk")).permissions() &
-                 std::filesystem::perms::owner_exec) == std::filesystem::perms::owner_exec);
     EXPECT_EQ(mdtool({"cat", "out/disk.mdp", "animation1.txt"}).out, "f/1.bmp\r\nf/2.bmp\r\nf/1.bmp\r\n");
 
     const ConfigurationRead read = readConfiguration(configurationOf("out/disk.mdp"));

@@ -1,6 +1,6 @@
 // Runs the real mdtool program in a temporary directory.
 
-#include "toolTestSupport.h"
+#include "mdtoolTest.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -13,104 +13,7 @@
 #include <string>
 #include <vector>
 
-
-namespace {
-
-using tooltest::Result;
-
-class MdtoolTest : public tooltest::ToolTest {
-  protected:
-    // Every entry of `archive` reads back as `entries` says, and ls lists each with its CRC-32.
-    void expectEntries(const std::string& archive,
-                       const std::vector<std::pair<std::string, std::string>>& entries) {
-        const Result listing = mdtool({"ls", archive});
-        ASSERT_EQ(listing.exitCode, 0) << listing.err;
-        for (const auto& [name, bytes] : entries) {
-            const Result content = mdtool({"cat", archive, name});
-            EXPECT_EQ(content.exitCode, 0) << name << ": " << content.err;
-            EXPECT_EQ(content.out, bytes) << name;
-            char row[128];
-            std::snprintf(row, sizeof row, " %12zu  %08lX  %s\n", bytes.size(),
-                          crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())),
-                          name.c_str());
-            EXPECT_NE(listing.out.find(row), std::string::npos) << "no row '" << row << "' in\n"
-                                                                << listing.out;
-        }
-        char count[32];
-        std::snprintf(count, sizeof count, "\n%zu %s\n", entries.size(),
-                      entries.size() == 1 ? "entry" : "entries");
-        EXPECT_NE(listing.out.find(count), std::string::npos) << listing.out;
-    }
-};
-
-std::string binaryBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 12345;
-    for (std::size_t i = 0; i < size; ++i) {
-        state = state * 1103515245u + 12345u;
-        bytes[i] = char(i % 1000 < 300 ? 'r' : state >> 24); // partly compressible
-    }
-    return bytes;
-}
-
-const std::string kText = "musicdisk content\nline two\n";
-
-} // namespace
-
-TEST_F(MdtoolTest, AddedFilesAreListedAndReadBackAndPassUnzip) {
-    const std::string blob = binaryBytes(200000);
-    write("text.txt", kText);
-    write("in/blob.bin", blob);
-    write("empty", "");
-    ASSERT_EQ(mdtool({"add", "disk.mdp", "text.txt"}).exitCode, 0) << "creates the archive";
-    ASSERT_EQ(mdtool({"add", "disk.mdp", dir_ + "/in/blob.bin", "data/blob.bin"}).exitCode, 0);
-    const Result added = mdtool({"add", "disk.mdp", "empty"});
-    ASSERT_EQ(added.exitCode, 0) << added.err;
-    EXPECT_EQ(added.out, "");
-
-    expectEntries("disk.mdp", {{"text.txt", kText}, {"data/blob.bin", blob}, {"empty", ""}});
-    EXPECT_NE(mdtool({"ls", "disk.mdp"}).out.find("deflate"), std::string::npos);
-    EXPECT_EQ(mdtool({"cat", "disk.mdp", "DATA\\Blob.bin"}).out, blob)
-        << "names match as the player finds them";
-
-    const Result test = run("unzip", {"-t", "disk.mdp"});
-    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
-    EXPECT_EQ(run("unzip", {"-p", "disk.mdp", "data/blob.bin"}).out, blob);
-}
-
-TEST_F(MdtoolTest, ReadsAndExtendsArchivesMadeByZip) {
-    const std::string blob = binaryBytes(70000);
-    write("a.txt", kText + kText + kText);
-    write("b.bin", blob);
-    write("empty.txt", "");
-    write("sub/c.txt", "in a folder");
-    ASSERT_EQ(run("zip", {"-q", "-r", "z.zip", "a.txt", "empty.txt", "sub"}).exitCode, 0);
-    ASSERT_EQ(run("zip", {"-q", "-0", "z.zip", "b.bin"}).exitCode, 0) << "appended stored";
-
-    expectEntries("z.zip", {{"a.txt", kText + kText + kText},
-                            {"empty.txt", ""},
-                            {"sub/", ""},
-                            {"sub/c.txt", "in a folder"},
-                            {"b.bin", blob}});
-    EXPECT_NE(mdtool({"ls", "z.zip"}).out.find("stored"), std::string::npos);
-
-    // The central records zip wrote are carried over intact.
-    write("new.txt", "added later");
-    ASSERT_EQ(mdtool({"add", "z.zip", "new.txt"}).exitCode, 0);
-    const Result test = run("unzip", {"-t", "z.zip"});
-    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
-    EXPECT_EQ(mdtool({"cat", "z.zip", "new.txt"}).out, "added later");
-}
-
-TEST_F(MdtoolTest, ReadsArchivesMadeByPythonZipfile) {
-    const std::string script = "import zipfile\n"
-                               "with zipfile.ZipFile('p.zip', 'w') as z:\n"
-                               "    z.writestr('deflated.txt', 'x' * 5000 + 'end', zipfile.ZIP_DEFLATED)\n"
-                               "    z.writestr('dir/stored.txt', 'kept as it is', zipfile.ZIP_STORED)\n";
-    ASSERT_EQ(run("python3", {"-c", script}).exitCode, 0);
-    expectEntries("p.zip",
-                  {{"deflated.txt", std::string(5000, 'x') + "end"}, {"dir/stored.txt", "kept as it is"}});
-}
+using namespace tooltest;
 
 TEST_F(MdtoolTest, FailuresExitWithOneAndSayWhatAndWhere) {
     write("a.txt", kText);

@@ -79,7 +79,6 @@ TEST(NativeFile, ExclusiveOpensKeepEveryOtherOpenOutUntilClosed) {
     EXPECT_FALSE(other.open(name.c_str(), 'r', kFileExclusive));
     EXPECT_FALSE(other.open(name.c_str(), 'r', 0));
     EXPECT_FALSE(other.open(name.c_str(), 'c', 0));
-    EXPECT_EQ(readFile(name), "precious") << "a refused 'c' open cuts nothing";
 
     Stream* copy = owner.clone(0);
     ASSERT_NE(copy, nullptr) << "a clone shares the exclusive open";
@@ -87,6 +86,8 @@ TEST(NativeFile, ExclusiveOpensKeepEveryOtherOpenOutUntilClosed) {
     delete copy;
 
     owner.close();
+    // Read once the exclusive open has ended: on Windows it keeps this reader out too.
+    EXPECT_EQ(readFile(name), "precious") << "a refused 'c' open cuts nothing";
     ASSERT_TRUE(other.open(name.c_str(), 'w', 0));
     EXPECT_FALSE(owner.open(name.c_str(), 'w', kFileExclusive)) << "an open file cannot be taken exclusively";
     NativeFile third;

@@ -1,16 +1,16 @@
 #pragma once
 // Helpers of the ZIP tests: archives built byte by byte (so that tests control every field), a
-// growable in-memory file to attach archives to, and external tools.
+// growable in-memory file to attach archives to.
 
 #include "testFiles.h"
 #include "testStreams.h"
-#include "tests/support/childProcess.h"
 #include "vfs/Stream.h"
 #include "vfs/ZipArchive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -244,13 +244,14 @@ inline std::string entryData(ZipArchive& archive, const char* name) {
     return data;
 }
 
-inline bool haveTool(const std::string& name) {
-    return testsupport::runShell("command -v " + name + " >/dev/null 2>&1") == 0;
-}
-
-// Runs a shell command in `directory`; its exit status.
-inline int runIn(const std::filesystem::path& directory, const std::string& command) {
-    return testsupport::runShell("cd '" + directory.string() + "' && " + command);
+// Whether `bytes` are `original`, saying where they part when they do (archives are long and
+// binary: printing them whole helps no one).
+inline ::testing::AssertionResult sameBytes(const std::string& bytes, const std::string& original) {
+    if (bytes == original)
+        return ::testing::AssertionSuccess();
+    const auto parted = std::mismatch(bytes.begin(), bytes.end(), original.begin(), original.end());
+    return ::testing::AssertionFailure() << bytes.size() << " bytes where there were " << original.size()
+                                         << ", different from offset " << (parted.first - bytes.begin());
 }
 
 } // namespace vfs::testing

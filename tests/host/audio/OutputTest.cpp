@@ -4,6 +4,7 @@
 #include "host/audio/Engine.h"
 
 #include "testMedia.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,13 @@ class ScopedEnvironment {
     ScopedEnvironment(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old, hadOld_ = true;
-        ::setenv(name, value, 1);
+        (void)testsupport::setVariable(name, value);
     }
     ~ScopedEnvironment() {
         if (hadOld_)
-            ::setenv(name_, old_.c_str(), 1);
+            (void)testsupport::setVariable(name_, old_);
         else
-            ::unsetenv(name_);
+            testsupport::removeVariable(name_);
     }
 
   private:

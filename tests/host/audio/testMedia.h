@@ -3,6 +3,7 @@
 // tracker modules through proTrackerWriter.h.
 
 #include "proTrackerWriter.h"
+#include "tests/support/temporaryFiles.h"
 
 #include <sndfile.h>
 
@@ -52,14 +53,10 @@ inline bool writeTone(const std::string& path, const Tone& tone) {
     return sf_close(file) == 0;
 }
 
-// A fresh folder under /tmp, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object.
 class TemporaryFolder {
   public:
-    TemporaryFolder() {
-        char pattern[] = "/tmp/md-audio-XXXXXX";
-        if (::mkdtemp(pattern))
-            path_ = pattern;
-    }
+    TemporaryFolder() : path_(testsupport::makeTemporaryDirectory("md-audio")) {}
     ~TemporaryFolder() {
         std::error_code ignored;
         if (!path_.empty())

@@ -1,10 +1,9 @@
 #include "host/os/fileSystem.h"
 
 #include "host/os/pathStatus.h"
+#include "tests/support/temporaryFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -20,13 +19,9 @@ using host::os::FileAccess;
 using host::os::FileCreation;
 using host::os::FileOpenOptions;
 
-// A fresh directory of the test's own under /tmp, removed with everything in it at the end.
+// A fresh directory of the test's own, removed with everything in it at the end.
 struct ScratchDir {
-    ScratchDir() {
-        char pattern[] = "/tmp/fstest-XXXXXX";
-        if (::mkdtemp(pattern))
-            path = pattern;
-    }
+    ScratchDir() : path(testsupport::makeTemporaryDirectory("fstest")) {}
     ~ScratchDir() {
         std::error_code ignored;
         if (!path.empty())

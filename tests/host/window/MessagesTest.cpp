@@ -1,7 +1,7 @@
 // The message loop: posted messages, SDL input translated into window messages, key state,
 // and requests from another thread served by the loop.
 
-#include "windowTestSupport.h"
+#include "messagesTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,49 +11,6 @@
 namespace {
 
 using namespace wintest;
-
-class MessagesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!XServer::instance().available() || GetSystemMetrics(SM_CXSCREEN) == 0)
-            GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb cannot be started";
-        registerTestClass();
-        window_ = CreateWindowExW(WS_EX_WINDOWEDGE, kClass, u"Messages", 0x00CB0000, 100, 100, 853, 480,
-                                  nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-        drain();
-        seen().clear();
-    }
-    void TearDown() override {
-        if (window_)
-            DestroyWindow(window_);
-        drain();
-    }
-    static void drain() {
-        pumpUntil([] { return false; }, 0.05);
-    }
-
-    // The messages seen of one kind, in order.
-    static std::vector<MSG> only(UINT message) {
-        std::vector<MSG> out;
-        for (const MSG& m : seen())
-            if (m.message == message)
-                out.push_back(m);
-        return out;
-    }
-
-    void pushKey(SDL_Keycode key, Uint16 mods, bool down) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = SDL_GetWindowID(sdlWindow(window_));
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.mod = mods;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-
-    HWND window_ = nullptr;
-};
 
 TEST_F(MessagesTest, PostedMessagesArriveInOrderAndQuitEndsTheLoop) {
     for (int i = 0; i < 5; ++i)
@@ -114,40 +71,6 @@ TEST_F(MessagesTest, KeyStateFollowsTheMessageBeingHandled) {
     }
     EXPECT_TRUE(altWhileEnter);
     EXPECT_EQ(GetKeyState(VK_MENU), 0);
-}
-
-TEST_F(MessagesTest, XKeyboardInputArrivesAsWindowMessages) {
-    ShowWindow(window_, SW_SHOWNORMAL);
-    const std::string id = std::to_string(xWindowId(window_));
-    ASSERT_TRUE(pumpUntil([&] { return run("xwininfo -id " + id).find("IsViewable") != std::string::npos; }));
-    run("xdotool windowfocus --sync " + id + " key alt+Return 2>/dev/null");
-    ASSERT_TRUE(pumpUntil([] {
-        for (const MSG& m : only(WM_SYSKEYDOWN))
-            if (m.wParam == WPARAM(VK_RETURN))
-                return true;
-        return false;
-    })) << "no Alt+Enter from xdotool";
-    for (const MSG& m : only(WM_SYSKEYDOWN)) {
-        if (m.wParam == WPARAM(VK_RETURN)) {
-            EXPECT_NE(m.lParam & KF_ALTDOWN_BIT, 0);
-        }
-    }
-}
-
-TEST_F(MessagesTest, PointerMovesAndButtonsArriveInClientPixels) {
-    ShowWindow(window_, SW_SHOWNORMAL);
-    const std::string id = std::to_string(xWindowId(window_));
-    ASSERT_TRUE(pumpUntil([&] { return run("xwininfo -id " + id).find("IsViewable") != std::string::npos; }));
-    run("xdotool mousemove --window " + id + " --sync 426 240 2>/dev/null");
-    ASSERT_TRUE(pumpUntil([] {
-        const auto moves = only(WM_MOUSEMOVE);
-        return !moves.empty() && GET_X_LPARAM(moves.back().lParam) == 426 &&
-               GET_Y_LPARAM(moves.back().lParam) == 240;
-    }));
-    run("xdotool click 1 2>/dev/null");
-    ASSERT_TRUE(pumpUntil([] { return !only(WM_LBUTTONUP).empty(); }));
-    EXPECT_FALSE(only(WM_LBUTTONDOWN).empty());
-    EXPECT_EQ(GET_X_LPARAM(only(WM_LBUTTONDOWN)[0].lParam), 426);
 }
 
 TEST(MessageParameters, PackSignedClientCoordinates) {

@@ -2,7 +2,7 @@
 // display with the X core fonts, and on one with only the server's built-in fonts (a fresh system),
 // where the box is drawn by the player itself.
 
-#include "appTestSupport.h"
+#include "appTestSupportX11.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real player under the X server DISPLAY names: a click on a "next" button moves to the next
 // song, and the song title drawn on the main screen changes with it.
 
-#include "appTestSupport.h"
+#include "appTestSupportX11.h"
 
 #include "../host/audio/proTrackerWriter.h"
 

@@ -1,8 +1,8 @@
-// The "Fatal Error" box: shown with its texts, closed by Return or Escape, and no box at all
-// when no display can be opened. SDL's box needs X core fonts; the box of our own, which stands in
-// where they are missing, is tested on its own here (closed by keys and by a click on OK).
+// The "Fatal Error" box on an X server: shown with its texts, closed by Return or Escape, and no
+// box at all when no display can be opened. SDL's box needs X core fonts; the box of our own, which
+// stands in where they are missing, is tested on its own here (closed by keys and by a click on OK).
 
-#include "windowTestSupport.h"
+#include "windowTestSupportX11.h"
 
 #include "host/window/drawnMessageBox.h"
 
@@ -54,7 +54,7 @@ std::future<bool> pressInBox(const std::atomic<bool>& closed, const std::string&
 }
 
 bool haveServer() {
-    return XServer::instance().available() && GetSystemMetrics(SM_CXSCREEN) != 0 &&
+    return displayAvailable() && GetSystemMetrics(SM_CXSCREEN) != 0 &&
            !run("command -v xdotool xwininfo").empty();
 }
 

@@ -3,6 +3,7 @@
 
 #include "vfs/ZipArchive.h"
 
+#include "tests/support/childProcess.h"
 #include "zipTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,15 @@ using namespace vfs;
 using namespace vfs::testing;
 
 namespace {
+
+bool haveTool(const std::string& name) {
+    return testsupport::runShell("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+// Runs a shell command in `directory`; its exit status.
+int runIn(const std::filesystem::path& directory, const std::string& command) {
+    return testsupport::runShell("cd '" + directory.string() + "' && " + command);
+}
 
 // The tree the archivers pack: deflatable text, noise they store, an empty file, directories.
 void writeSourceTree(const TempDir& dir) {

@@ -3,7 +3,7 @@
 // through SDL's "disk" audio driver, which writes the mixed output to a file) and the credits.
 // Rectangles are those of demo/disk.yaml, in normalised device units.
 
-#include "appTestSupport.h"
+#include "appTestSupportX11.h"
 
 #ifdef MD_DEMO_DISK_DIR
 

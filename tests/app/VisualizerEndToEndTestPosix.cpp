@@ -3,7 +3,7 @@
 // a loud, varying tone plays, the regions of the three drawing visualizers change between two
 // screenshots and the beat flower's stays empty.
 
-#include "appTestSupport.h"
+#include "appTestSupportX11.h"
 
 #include <sndfile.h>
 

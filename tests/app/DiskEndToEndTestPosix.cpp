@@ -2,7 +2,7 @@
 // SDL's dummy audio driver: the window, the keys, the pictures, the exit codes and the messages
 // of bad disks.
 
-#include "appTestSupport.h"
+#include "appTestSupportX11.h"
 
 #include "../host/audio/proTrackerWriter.h"
 

@@ -1,5 +1,6 @@
+// The process queries on Linux, checked against /proc, the C library and the dynamic linker.
+
 #include "host/os/process.h"
-#include "host/os/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +59,6 @@ TEST(Process, ExecutableBaseIsTheImageHoldingTheTestCode) {
 TEST(Process, ConsoleMarkerFollowsTheTerminals) {
     const bool terminal = isatty(STDIN_FILENO) || isatty(STDERR_FILENO);
     EXPECT_EQ(host::os::consoleHandle() != nullptr, terminal);
-}
-
-TEST(Clock, AdvancesInNanoseconds) {
-    const std::uint64_t before = host::os::monotonicNanoseconds();
-    usleep(2000);
-    const std::uint64_t elapsed = host::os::monotonicNanoseconds() - before;
-    EXPECT_GE(elapsed, 2'000'000u);
-    EXPECT_LT(elapsed, 2 * host::os::kClockTicksPerSecond);
 }
 
 } // namespace
