@@ -114,6 +114,8 @@ int run(int argc, char** argv) {
 } // namespace tools
 
 int main(int argc, char** argv) {
+    // `cat` writes an entry's bytes; messages end in "\n" on every system.
+    host::os::useBinaryStandardStreams();
     // The arguments as UTF-8, as the tool takes every name: the C library's argv is in the ANSI
     // code page on Windows. The process's own record of them has them so on every system.
     std::string block = host::os::argumentBlock();

@@ -45,4 +45,9 @@ std::size_t executablePath(char* buffer, std::size_t capacity);
 // is never dereferenced; it only stands where a console window handle would.
 [[nodiscard]] void* consoleHandle();
 
+// Makes standard output and standard error write bytes as given. Windows' C library translates
+// "\n" to "\r\n" on them by default, which would change the bytes a tool writes out (and its
+// messages); elsewhere they are byte streams already.
+void useBinaryStandardStreams();
+
 } // namespace host::os

@@ -24,6 +24,8 @@ bool currentDirectory(char* buffer, std::size_t capacity) {
     return buffer && capacity > 0 && ::getcwd(buffer, capacity) != nullptr;
 }
 
+void useBinaryStandardStreams() {}
+
 void* consoleHandle() {
     if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO))
         return &gConsoleMarker;

@@ -8,8 +8,11 @@
 
 #include "host/os/windowsApi.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -107,6 +110,11 @@ bool currentDirectory(char* buffer, std::size_t capacity) {
 
 void* executableBase() {
     return ::GetModuleHandleW(nullptr);
+}
+
+void useBinaryStandardStreams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 void* consoleHandle() {

@@ -21,6 +21,13 @@ using tooltest::toBytes;
 
 class BuildDumpTest : public tooltest::DiskToolTest {};
 
+// The player's file name where the tests run.
+#if defined(_WIN32)
+constexpr const char* kPlayerFile = "musicdisk.exe";
+#else
+constexpr const char* kPlayerFile = "musicdisk";
+#endif
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -221,7 +228,8 @@ TEST_F(BuildDumpTest, BuildSaysWhenThePlayerCannotBeFound) {
     std::filesystem::copy_file(MDTOOL_PATH, path("bin/mdtool"));
     const Result alone = run(path("bin/mdtool"), {"build", "disk.yaml", "-o", "out/disk"});
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_TRUE(contains(alone.err, "the player 'musicdisk' is neither next to mdtool nor in ../app/"))
+    EXPECT_TRUE(contains(alone.err, std::string("the player '") + kPlayerFile +
+                                        "' is neither next to mdtool nor in ../app/"))
         << alone.err;
     EXPECT_TRUE(contains(alone.err, "--player PATH")) << alone.err;
     EXPECT_FALSE(std::filesystem::exists(path("out"))) << "nothing is written for a disk that cannot run";
