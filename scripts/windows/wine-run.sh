@@ -46,7 +46,9 @@ if [[ ! -e "$WINEPREFIX/system.reg" ]]; then
     exec 9>"$state/lock"
     flock 9
     if [[ ! -e "$WINEPREFIX/system.reg" ]]; then
-        "$wine" wineboot --init >/dev/null 2>&1 || true
+        # Without mscoree and mshtml Wine does not offer to download its .NET and HTML engines,
+        # whose dialogs would wait for a click that never comes.
+        WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1 || true
         "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
     fi
     flock -u 9
