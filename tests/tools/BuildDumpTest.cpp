@@ -250,4 +250,30 @@ TEST_F(BuildDumpTest, BuildWithAWindowsPlayerNamesItAfterTheArchive) {
     }
 }
 
+TEST_F(BuildDumpTest, BuildCheckAndDumpTakeNamesInUtf8) {
+    // On Windows these reach the file system as UTF-16, not as the bytes of the ANSI code page.
+    const std::string folder = "Caf\u00e9 \u00fc";
+    write(folder + "/bg.bmp", bmpImage(1));
+    write(folder + "/music/song.mod", tooltest::moduleSong());
+    write(folder + "/disk.yaml", R"(title: T
+songs:
+  - {file: song.mod, title: One}
+scenes:
+  main:
+    layers:
+      - intervals: [[0, 1s]]
+        effects:
+          - {type: image, image: bg.bmp}
+)");
+    const std::string disk = folder + "/out/d\u00efsk";
+    const Result built = mdtool({"build", folder + "/disk.yaml", "-o", disk, "--player", fakePlayer()});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(read(folder + "/out/music/song.mod"), tooltest::moduleSong());
+    const Result checked = mdtool({"check", disk + ".mdp"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    const Result dumped = mdtool({"dump", disk + ".mdp", "-o", folder + "/dumped"});
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.err;
+    EXPECT_EQ(read(folder + "/dumped/music/song.mod"), tooltest::moduleSong());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Runs programs (the real mdtool among them) inside a temporary folder of the test's own.
 
+#include "platform/pathText.h"
 #include "tests/support/childProcess.h"
 #include "tests/support/temporaryFiles.h"
 
@@ -59,12 +60,14 @@ class ToolTest : public ::testing::Test {
     }
     Result mdtool(const std::vector<std::string>& arguments) { return run(MDTOOL_PATH, arguments); }
 
+    // Names are UTF-8, as mdtool takes them.
     void write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        const std::filesystem::path file = platform::pathFromText(path(name));
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
     }
     [[nodiscard]] std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
+        std::ifstream in(platform::pathFromText(path(name)), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
