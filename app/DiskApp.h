@@ -44,8 +44,9 @@ class DiskApp : public effects::DiskState {
     // Clears running, joins a render thread still running, frees the title, stops the library.
     ~DiskApp();
 
-    // Opens "<program>.mdp", reads "musicdisk.cfg" and builds the window, device, songs,
-    // textures and scenes. False after a fatal error has been shown (box and standard error):
+    // Opens "<program>.mdp" (in the working directory, else beside the program's own file, with
+    // the songs beside it), reads "musicdisk.cfg" and builds the window, device, songs, textures
+    // and scenes. False after a fatal error has been shown (box and standard error):
     // the caller tears down and ends with exit code 1.
     [[nodiscard]] bool LoadContent();
     // Loads the disk archive at `archivePath`, its songs from `musicFolder` (the player's: "music"

@@ -7,6 +7,7 @@
 #include "app/fatalError.h"
 #include "content/ContentReader.h"
 #include "effects/RecordReader.h"
+#include "host/os/pathStatus.h"
 #include "host/os/process.h"
 #include "platform/OsModule.h"
 #include "platform/formatText.h"
@@ -17,10 +18,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace app {
 
 namespace {
+
+// What ends a folder in the program's own path: '/', and on Windows '\\' too.
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 // Largest client size in pixels the window may be asked for.
 constexpr float kLargestWindowPixels = 32767.0f;
@@ -42,6 +52,23 @@ void describeOpenFailure(const char* path, int error, char* message, std::uint32
     }
 }
 
+// `archiveName` and the music folder in the folder of the program's own file (links resolved);
+// false when that file cannot be known.
+bool besideOwnFile(const char* archiveName, std::string& archive, std::string& musicFolder) {
+    char self[4096];
+    const std::size_t length = host::os::executablePath(self, sizeof self);
+    if (length == 0 || length + 1 >= sizeof self)
+        return false;
+    const std::string_view path(self, length);
+    const std::size_t separator = path.find_last_of(kPathSeparators);
+    if (separator == std::string_view::npos)
+        return false;
+    const std::string_view folder = path.substr(0, separator + 1); // with its separator
+    archive.assign(folder).append(archiveName);
+    musicFolder.assign(folder).append(content::kMusicFolder);
+    return true;
+}
+
 } // namespace
 
 bool DiskApp::LoadContent() {
@@ -55,6 +82,16 @@ bool DiskApp::LoadContent() {
                              "No disk archive name can be formed from the program path \"%s\".", programPath);
         showFatalError(nullptr, loadError_);
         return false;
+    }
+    // A disk started from another folder (by its path, from a launcher) finds its archive beside
+    // its own file when the working directory has none, and its songs in the music folder there.
+    // Where neither has it, the message names the working directory, as it always has.
+    std::string besideProgram;
+    std::string musicBesideProgram;
+    if (!host::os::queryPath(archivePath).exists && besideOwnFile(archivePath, besideProgram, musicBesideProgram) &&
+        host::os::queryPath(besideProgram.c_str()).exists) {
+        platform::memFree(archivePath);
+        return LoadArchive(besideProgram.c_str(), nullptr, musicBesideProgram.c_str());
     }
     const bool loaded = LoadArchive(archivePath, nullptr);
     platform::memFree(archivePath);

@@ -86,6 +86,24 @@ TEST_F(DiskEndToEnd, OpensItsWindowDrawsTheIntroAndQuitsWithEscape) {
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
 }
 
+TEST_F(DiskEndToEnd, StartedByItsPathFromAnotherFolderItFindsItsArchiveAndSongsBesideIt) {
+    DiskFolder folder("mydisk", DiskFolder::Player::Copy);
+    writeIntroDisk(folder, true, true);
+    DiskFolder elsewhere("nodisk");
+    PlayerProcess player(folder, true, {}, elsewhere.dir());
+    ASSERT_TRUE(player.started());
+    const unsigned long window = waitForWindow(player.pid());
+    ASSERT_NE(window, 0u) << player.standardError();
+    const WindowGeometry client = windowGeometry(window);
+    EXPECT_TRUE(eventually([&] {
+        return screenPixel(client.x + client.width / 4, client.y + client.height / 2) == kRed &&
+               screenPixel(client.x + 3 * client.width / 4, client.y + client.height / 2) == kBlue;
+    })) << "the intro's two images do not show";
+    pressKeys(window, "Escape");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+    EXPECT_EQ(player.standardError(), "") << "the song beside the archive is found";
+}
+
 TEST_F(DiskEndToEnd, AltEnterCoversTheDesktopAndRestoresTheWindow) {
     DiskFolder folder;
     writeIntroDisk(folder, true, true);

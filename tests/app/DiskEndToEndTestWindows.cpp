@@ -15,10 +15,11 @@ namespace {
 
 using namespace apptest;
 
-// Runs the player on the folder, asking its windows to close every 300 ms (the box of a fatal
-// error, else the disk's window) until it ends; its exit code, its standard error in `message`.
-int runClosingItsWindows(const DiskFolder& folder, std::string& message) {
-    PlayerProcess player(folder);
+// Runs the player on the folder (from the working directory `elsewhere` when given), asking its
+// windows to close every 300 ms (the box of a fatal error, else the disk's window) until it ends;
+// its exit code, its standard error in `message`.
+int runClosingItsWindows(const DiskFolder& folder, std::string& message, const std::string& elsewhere = {}) {
+    PlayerProcess player(folder, true, {}, elsewhere);
     std::atomic<bool> ended{false};
     std::thread closer([&ended, pid = player.pid()] {
         while (!ended) {
@@ -50,8 +51,8 @@ TEST(PlayerOnWindows, AFileThatIsNoZipArchiveIsSaidToBeSo) {
     EXPECT_NE(message.find("\"mydisk.mdp\" is not a ZIP archive"), std::string::npos) << message;
 }
 
-TEST(PlayerOnWindows, PlaysADiskUntilItsWindowIsClosed) {
-    DiskFolder folder;
+// A disk with one song, under a minute-long empty scene.
+void writeOneSongDisk(const DiskFolder& folder) {
     content::DiskDescription disk;
     disk.title = "Test disk";
     disk.display.windowed = true;
@@ -63,8 +64,22 @@ TEST(PlayerOnWindows, PlaysADiskUntilItsWindowIsClosed) {
     testmedia::ProTrackerSong song;
     song.rows = 64;
     ASSERT_TRUE(testmedia::writeProTrackerModule(folder.path("music/song.mod"), song));
+}
+
+TEST(PlayerOnWindows, PlaysADiskUntilItsWindowIsClosed) {
+    DiskFolder folder;
+    writeOneSongDisk(folder);
     std::string message;
     EXPECT_EQ(runClosingItsWindows(folder, message), 0) << message;
+}
+
+TEST(PlayerOnWindows, StartedByItsPathFromAnotherFolderItFindsItsArchiveAndSongsBesideIt) {
+    DiskFolder folder;
+    writeOneSongDisk(folder);
+    DiskFolder elsewhere("nodisk");
+    std::string message;
+    EXPECT_EQ(runClosingItsWindows(folder, message, elsewhere.dir()), 0) << message;
+    EXPECT_EQ(message, "");
 }
 
 } // namespace

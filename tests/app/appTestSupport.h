@@ -28,17 +28,21 @@ namespace apptest {
 // A PNG of width x height pixels of one colour (0xRRGGBB, opaque); defined in testImages.cpp.
 std::vector<std::uint8_t> solidPng(int width, int height, std::uint32_t rgb);
 
-// A temporary folder holding a disk: "<name>.mdp", "music/" and the player linked as "<name>".
+// A temporary folder holding a disk: "<name>.mdp", "music/" and the player linked as "<name>"
+// (or copied there: a player that looks beside its own file must be there, not behind a link).
 class DiskFolder {
   public:
-    explicit DiskFolder(const std::string& name = "mydisk") : name_(name) {
+    enum class Player : std::uint8_t { Link, Copy };
+
+    explicit DiskFolder(const std::string& name = "mydisk", Player kind = Player::Link) : name_(name) {
         dir_ = testsupport::makeTemporaryDirectory("musicdisk-test");
         std::filesystem::create_directory(dir_ + "/music");
         // A link where the system makes one, else a copy (Windows, whose programs also keep
         // their extension: "<name>.exe").
         const std::string player = dir_ + "/" + programName();
-        std::error_code linkError;
-        std::filesystem::create_symlink(MUSICDISK_PATH, player, linkError);
+        std::error_code linkError(EPERM, std::generic_category());
+        if (kind == Player::Link)
+            std::filesystem::create_symlink(MUSICDISK_PATH, player, linkError);
         if (linkError)
             std::filesystem::copy_file(MUSICDISK_PATH, player);
     }
@@ -76,10 +80,12 @@ class DiskFolder {
 // The real player, started in a disk folder, killed if still running at the end.
 class PlayerProcess {
   public:
-    // Starts "./<name>" in the folder ("./<name>.exe" on Windows). With `display` false the player runs with
+    // Starts "./<name>" in the folder ("./<name>.exe" on Windows), or with `elsewhere` the player
+    // by its absolute path from that working directory. With `display` false the player runs with
     // no display at all. `overrides` ("NAME=value") replace inherited variables; SDL_AUDIODRIVER is "dummy"
     // unless they name another driver.
-    PlayerProcess(const DiskFolder& folder, bool display = true, const std::vector<std::string>& overrides = {})
+    PlayerProcess(const DiskFolder& folder, bool display = true, const std::vector<std::string>& overrides = {},
+                  const std::string& elsewhere = {})
         : errPath_(folder.path(".stderr")) {
         std::vector<std::string> environment;
         const auto overridden = [&](const std::string& entry) {
@@ -99,12 +105,13 @@ class PlayerProcess {
             environment.push_back("SDL_AUDIODRIVER=dummy");
         environment.insert(environment.end(), overrides.begin(), overrides.end());
         testsupport::ChildOptions options;
-        options.workingDirectory = folder.dir();
+        options.workingDirectory = elsewhere.empty() ? folder.dir() : elsewhere;
         options.environment = std::move(environment);
         options.input = testsupport::StreamTarget::discard();
         options.output = testsupport::StreamTarget::discard();
         options.error = testsupport::StreamTarget::file(errPath_);
-        (void)child_.start("./" + folder.programName(), {}, options);
+        (void)child_.start(elsewhere.empty() ? "./" + folder.programName() : folder.path(folder.programName()), {},
+                           options);
     }
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
