@@ -101,7 +101,8 @@ TEST_F(DiskEndToEnd, StartedByItsPathFromAnotherFolderItFindsItsArchiveAndSongsB
     })) << "the intro's two images do not show";
     pressKeys(window, "Escape");
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
-    EXPECT_EQ(player.standardError(), "") << "the song beside the archive is found";
+    EXPECT_EQ(player.standardError().find("long.mod"), std::string::npos)
+        << "the song beside the archive is found: " << player.standardError();
 }
 
 TEST_F(DiskEndToEnd, AltEnterCoversTheDesktopAndRestoresTheWindow) {

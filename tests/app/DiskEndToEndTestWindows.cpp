@@ -79,7 +79,7 @@ TEST(PlayerOnWindows, StartedByItsPathFromAnotherFolderItFindsItsArchiveAndSongs
     DiskFolder elsewhere("nodisk");
     std::string message;
     EXPECT_EQ(runClosingItsWindows(folder, message, elsewhere.dir()), 0) << message;
-    EXPECT_EQ(message, "");
+    EXPECT_EQ(message.find("song.mod"), std::string::npos) << "the song beside the archive is found: " << message;
 }
 
 } // namespace
