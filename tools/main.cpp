@@ -52,6 +52,7 @@ void printUsage(std::FILE* out) {
     for (const Command& command : kCommands)
         std::fprintf(out, "  %-6s %-34s %s\n", command.name, command.arguments, command.summary);
     std::fputs("  help   [COMMAND]                          show this text, or one command's usage\n"
+               "  --version                                 show the version\n"
                "\nExit code 0 on success, 1 on failure (with a message on standard error).\n",
                out);
 }
@@ -86,6 +87,10 @@ int run(int argc, char** argv) {
     const Arguments arguments(argv + 2, std::size_t(argc - 2));
     if (std::strcmp(name, "help") == 0 || std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0)
         return help(arguments);
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("mdtool %s\n", MD_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const Command* command = findCommand(name);
     if (!command) {
         fail("unknown command '%s'", name);

@@ -95,13 +95,16 @@ TEST_F(MdtoolTest, HelpGoesToStandardOutput) {
         const Result result = mdtool({flag});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_NE(result.out.find("usage: mdtool COMMAND"), std::string::npos);
-        for (const char* command : {"ls", "cat", "add"})
+        for (const char* command : {"ls", "cat", "add", "--version"})
             EXPECT_NE(result.out.find(std::string("  ") + command + " "), std::string::npos) << command;
         EXPECT_EQ(result.err, "");
     }
     const Result one = mdtool({"help", "add"});
     EXPECT_EQ(one.exitCode, 0);
     EXPECT_NE(one.out.find("usage: mdtool add ARCHIVE FILE [NAME]"), std::string::npos);
+    const Result version = mdtool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("mdtool ") + MD_VERSION + "\n");
     // Each command's own --help, whatever else is on the line, and -h as its first argument.
     for (const std::vector<std::string>& line : std::vector<std::vector<std::string>>{
              {"build", "--help"}, {"render", "disk.mdp", "--help"}, {"build", "-h"}}) {
