@@ -90,6 +90,10 @@ TEST_F(MdtoolTest, CatReportsADamagedEntry) {
         << result.err;
 }
 
+TEST_F(MdtoolTest, AddedFilesAreListedAndReadBack) {
+    (void)addThreeFilesAndReadThemBack();
+}
+
 TEST_F(MdtoolTest, HelpGoesToStandardOutput) {
     for (const char* flag : {"--help", "help"}) {
         const Result result = mdtool({flag});

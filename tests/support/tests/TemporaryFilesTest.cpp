@@ -22,6 +22,18 @@ struct Removed {
     }
 };
 
+TEST(TemporaryFiles, FoldersAreNewAndEmpty) {
+    const Removed first{testsupport::makeTemporaryDirectory("support-test")};
+    const Removed second{testsupport::makeTemporaryDirectory("support-test")};
+    ASSERT_FALSE(first.path.empty());
+    ASSERT_FALSE(second.path.empty());
+    EXPECT_NE(first.path, second.path) << "the same prefix twice gives two folders";
+    EXPECT_EQ(fs::path(first.path).parent_path(), fs::path(testsupport::temporaryFolder()));
+    EXPECT_EQ(fs::path(first.path).filename().string().rfind("support-test-", 0), 0u) << first.path;
+    EXPECT_TRUE(fs::is_directory(first.path));
+    EXPECT_TRUE(fs::is_empty(first.path));
+}
+
 TEST(TemporaryFiles, FoldersGoUnderTheParentGivenAndFailWithoutOne) {
     const Removed parent{testsupport::makeTemporaryDirectory("support-test")};
     ASSERT_FALSE(parent.path.empty());
