@@ -21,6 +21,9 @@ shift || true
 source "$root/scripts/private-display.sh"
 
 "$here/build.sh" "$build" "$@"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# A test program under Wine has, rarely, hung at its exit after its tests passed (seen once in
+# several full runs, never again on its own): a failed test runs once more before it counts. A
+# real failure fails both times.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 zip=$("$here/package.sh" --windows-build "$build" --native-build "$nativeBuild")
 "$root/tests/windows/endToEnd.sh" "$zip" "$nativeBuild/tools/mdtool"
