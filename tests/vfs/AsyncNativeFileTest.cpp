@@ -227,7 +227,9 @@ TEST_P(AsyncNativeFileOnEngine, TheTransferCallbackMayCloseTheStream) {
     ASSERT_TRUE(file->setAsyncMode(true));
     char buffer[1000];
     ASSERT_EQ(file->rawRead(buffer, 1000), 1u);
-    for (int i = 0; i < 20000 && !deleted; ++i) {
+    // Waited for by the clock: a short sleep may take no time at all (under Wine it does).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!deleted && std::chrono::steady_clock::now() < deadline) {
         platform::yieldAlertable();
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
