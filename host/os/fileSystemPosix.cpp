@@ -256,19 +256,8 @@ const void* mapFileView(int descriptor, std::uint64_t offset, std::uint64_t leng
     return address;
 }
 
-bool unmapFileView(const void* view) {
-    if (!view)
-        return false;
-    const auto hold = fileViews::lock();
-    std::size_t length = 0;
-    if (!fileViews::remove(view, length))
-        return false;
-    ::munmap(const_cast<void*>(view), length);
-    return true;
-}
-
-std::size_t liveViewCount() {
-    return fileViews::count();
+void fileViews::unmapSystemView(const void* address, std::size_t length) {
+    ::munmap(const_cast<void*>(address), length);
 }
 
 } // namespace host::os

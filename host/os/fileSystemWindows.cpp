@@ -373,19 +373,8 @@ const void* mapFileView(FileHandle file, std::uint64_t offset, std::uint64_t len
     return address;
 }
 
-bool unmapFileView(const void* view) {
-    if (!view)
-        return false;
-    const auto hold = fileViews::lock();
-    std::size_t length = 0;
-    if (!fileViews::remove(view, length))
-        return false;
-    ::UnmapViewOfFile(view);
-    return true;
-}
-
-std::size_t liveViewCount() {
-    return fileViews::count();
+void fileViews::unmapSystemView(const void* address, std::size_t) {
+    ::UnmapViewOfFile(address);
 }
 
 } // namespace host::os

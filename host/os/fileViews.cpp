@@ -1,5 +1,7 @@
 #include "host/os/fileViews.h"
 
+#include "host/os/fileSystem.h"
+
 #include <cerrno>
 #include <new>
 #include <vector>
@@ -68,3 +70,22 @@ std::size_t count() {
 }
 
 } // namespace host::os::fileViews
+
+namespace host::os {
+
+bool unmapFileView(const void* view) {
+    if (!view)
+        return false;
+    const auto hold = fileViews::lock();
+    std::size_t length = 0;
+    if (!fileViews::remove(view, length))
+        return false;
+    fileViews::unmapSystemView(view, length);
+    return true;
+}
+
+std::size_t liveViewCount() {
+    return fileViews::count();
+}
+
+} // namespace host::os

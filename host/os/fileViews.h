@@ -27,4 +27,7 @@ namespace host::os::fileViews {
 // Views recorded and not yet removed (takes the lock).
 [[nodiscard]] std::size_t count();
 
+// The platform's unmapping of a view of `length` bytes at `address` (fileSystem's platform file).
+void unmapSystemView(const void* address, std::size_t length);
+
 } // namespace host::os::fileViews

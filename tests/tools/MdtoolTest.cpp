@@ -91,7 +91,8 @@ TEST_F(MdtoolTest, CatReportsADamagedEntry) {
 }
 
 TEST_F(MdtoolTest, AddedFilesAreListedAndReadBack) {
-    (void)addThreeFilesAndReadThemBack();
+    std::string blob;
+    ASSERT_NO_FATAL_FAILURE(addThreeFilesAndReadThemBack(blob));
 }
 
 TEST_F(MdtoolTest, HelpGoesToStandardOutput) {

@@ -46,7 +46,8 @@ TEST_F(MdtoolTest, ReadsArchivesMadeByPythonZipfile) {
 }
 
 TEST_F(MdtoolTest, AddedFilesPassUnzip) {
-    const std::string blob = addThreeFilesAndReadThemBack();
+    std::string blob;
+    ASSERT_NO_FATAL_FAILURE(addThreeFilesAndReadThemBack(blob));
     const Result test = run("unzip", {"-t", "disk.mdp"});
     EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
     EXPECT_EQ(run("unzip", {"-p", "disk.mdp", "data/blob.bin"}).out, blob);

@@ -38,9 +38,10 @@ class MdtoolTest : public tooltest::ToolTest {
         EXPECT_NE(listing.out.find(count), std::string::npos) << listing.out;
     }
 
-    // Adds a text, a 200000-byte binary (as "data/blob.bin") and an empty file to a new
-    // "disk.mdp", checks every entry reads back and answers the binary's bytes.
-    std::string addThreeFilesAndReadThemBack();
+    // Adds a text, a 200000-byte binary (as "data/blob.bin", its bytes in `blob`) and an empty
+    // file to a new "disk.mdp", and checks every entry reads back. Call it through
+    // ASSERT_NO_FATAL_FAILURE: a failed add ends the test.
+    void addThreeFilesAndReadThemBack(std::string& blob);
 };
 
 inline std::string binaryBytes(std::size_t size) {
@@ -55,21 +56,20 @@ inline std::string binaryBytes(std::size_t size) {
 
 inline const std::string kText = "musicdisk content\nline two\n";
 
-inline std::string MdtoolTest::addThreeFilesAndReadThemBack() {
-    const std::string blob = binaryBytes(200000);
+inline void MdtoolTest::addThreeFilesAndReadThemBack(std::string& blob) {
+    blob = binaryBytes(200000);
     write("text.txt", kText);
     write("in/blob.bin", blob);
     write("empty", "");
-    EXPECT_EQ(mdtool({"add", "disk.mdp", "text.txt"}).exitCode, 0) << "creates the archive";
-    EXPECT_EQ(mdtool({"add", "disk.mdp", dir_ + "/in/blob.bin", "data/blob.bin"}).exitCode, 0);
+    ASSERT_EQ(mdtool({"add", "disk.mdp", "text.txt"}).exitCode, 0) << "creates the archive";
+    ASSERT_EQ(mdtool({"add", "disk.mdp", dir_ + "/in/blob.bin", "data/blob.bin"}).exitCode, 0);
     const Result added = mdtool({"add", "disk.mdp", "empty"});
-    EXPECT_EQ(added.exitCode, 0) << added.err;
+    ASSERT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(added.out, "");
 
     expectEntries("disk.mdp", {{"text.txt", kText}, {"data/blob.bin", blob}, {"empty", ""}});
     EXPECT_NE(mdtool({"ls", "disk.mdp"}).out.find("deflate"), std::string::npos);
     EXPECT_EQ(mdtool({"cat", "disk.mdp", "DATA\\Blob.bin"}).out, blob) << "names match as the player finds them";
-    return blob;
 }
 
 } // namespace tooltest

@@ -4,6 +4,7 @@
 
 #include "host/os/AlertQueue.h"
 #include "host/os/fileSystem.h"
+#include "asyncIoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +19,9 @@ namespace {
 
 using namespace host::os;
 
-// What the completion routine saw.
-struct Outcome {
-    int calls = 0;
-    int error = -1;
-    std::uint32_t bytes = 0;
-    std::thread::id thread;
-};
-
-void record(void* owner, int error, std::uint32_t bytes) {
-    auto* outcome = static_cast<Outcome*>(owner);
-    ++outcome->calls;
-    outcome->error = error;
-    outcome->bytes = bytes;
-    outcome->thread = std::this_thread::get_id();
-}
-
-// Yields until the routine has run (or a few seconds have passed).
-void yieldUntilCalled(const Outcome& outcome) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (outcome.calls == 0 && std::chrono::steady_clock::now() < deadline) {
-        if (runAlertable() == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-}
+using asynciotest::Outcome;
+using asynciotest::record;
+using asynciotest::yieldUntilCalled;
 
 TEST(AsyncIo, CancellingAReadTheRingIsWaitingOnReportsItCancelled) {
     const AsyncIoEngine saved = asyncIoEngine();

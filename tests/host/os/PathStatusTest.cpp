@@ -1,5 +1,5 @@
 #include "host/os/pathStatus.h"
-#include "tests/support/temporaryFiles.h"
+#include "scratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,7 @@ namespace {
 using host::os::PathStatus;
 using host::os::queryPath;
 
-// A fresh directory of the test's own, removed with everything in it at the end.
-struct ScratchDir {
-    ScratchDir() : path(testsupport::makeTemporaryDirectory("pathtest")) {}
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::permissions(path + "/locked", std::filesystem::perms::owner_all, ignored);
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    std::string path;
-};
+using ostest::ScratchDir;
 
 TEST(PathStatus, MissingPathsSayWhyTheyCannotBeLookedAt) {
     ScratchDir dir;
