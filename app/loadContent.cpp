@@ -13,6 +13,7 @@
 #include "platform/formatText.h"
 #include "platform/memory.h"
 #include "vfs/Stream.h"
+#include "vfs/paths.h"
 #include "vfs/ZipArchive.h"
 
 #include <cerrno>
@@ -24,13 +25,6 @@
 namespace app {
 
 namespace {
-
-// What ends a folder in the program's own path: '/', and on Windows '\\' too.
-#if defined(_WIN32)
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
 
 // Largest client size in pixels the window may be asked for.
 constexpr float kLargestWindowPixels = 32767.0f;
@@ -59,11 +53,12 @@ bool besideOwnFile(const char* archiveName, std::string& archive, std::string& m
     const std::size_t length = host::os::executablePath(self, sizeof self);
     if (length == 0 || length + 1 >= sizeof self)
         return false;
-    const std::string_view path(self, length);
-    const std::size_t separator = path.find_last_of(kPathSeparators);
-    if (separator == std::string_view::npos)
+    // The folder is what precedes the file name, its separator included (the path library
+    // splits at '/' and '\\', as for the archive's name).
+    char fileName[sizeof self];
+    if (!vfs::getFileName(self, fileName, sizeof fileName) || std::strlen(fileName) == length)
         return false;
-    const std::string_view folder = path.substr(0, separator + 1); // with its separator
+    const std::string_view folder(self, length - std::strlen(fileName));
     archive.assign(folder).append(archiveName);
     musicFolder.assign(folder).append(content::kMusicFolder);
     return true;
