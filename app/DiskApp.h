@@ -45,12 +45,13 @@ class DiskApp : public effects::DiskState {
     ~DiskApp();
 
     // Opens "<program>.mdp" (in the working directory, else beside the program's own file, with
-    // the songs beside it), reads "musicdisk.cfg" and builds the window, device, songs, textures
+    // the songs beside it, else the archive appended to the program's own file), reads "musicdisk.cfg" and builds the window, device, songs, textures
     // and scenes. False after a fatal error has been shown (box and standard error):
     // the caller tears down and ends with exit code 1.
     [[nodiscard]] bool LoadContent();
-    // Loads the disk archive at `archivePath`, its songs from `musicFolder` (the player's: "music"
-    // in the working directory, beside the archive). With `offscreen` the device draws into an
+    // Loads the disk archive at `archivePath` (from its first byte, else appended to other bytes),
+    // its songs from `musicFolder` (the player's: "music" in the working directory, beside the
+    // archive), else from the archive's "music/" entries. With `offscreen` the device draws into an
     // off-screen back buffer of that size (0 x 0: the disk's windowed size) and no window is made
     // (tests, previews); failures are then only kept in loadError(), not shown. The audio engine
     // is started unless the caller started it already (a manual clock, say).

@@ -81,12 +81,22 @@ bool DiskApp::LoadContent() {
     // A disk started from another folder (by its path, from a launcher) finds its archive beside
     // its own file when the working directory has none, and its songs in the music folder there.
     // Where neither has it, the message names the working directory, as it always has.
+    // A disk released as one file carries its archive appended to the program itself.
     std::string besideProgram;
     std::string musicBesideProgram;
-    if (!host::os::queryPath(archivePath).exists && besideOwnFile(archivePath, besideProgram, musicBesideProgram) &&
-        host::os::queryPath(besideProgram.c_str()).exists) {
-        platform::memFree(archivePath);
-        return LoadArchive(besideProgram.c_str(), nullptr, musicBesideProgram.c_str());
+    if (!host::os::queryPath(archivePath).exists && besideOwnFile(archivePath, besideProgram, musicBesideProgram)) {
+        if (host::os::queryPath(besideProgram.c_str()).exists) {
+            platform::memFree(archivePath);
+            return LoadArchive(besideProgram.c_str(), nullptr, musicBesideProgram.c_str());
+        }
+        char self[4096];
+        const std::size_t length = host::os::executablePath(self, sizeof self);
+        vfs::ZipArchive appended;
+        if (length > 0 && length < sizeof self && appended.openAppended(self)) {
+            appended.close();
+            platform::memFree(archivePath);
+            return LoadArchive(self, nullptr, musicBesideProgram.c_str());
+        }
     }
     const bool loaded = LoadArchive(archivePath, nullptr);
     platform::memFree(archivePath);
@@ -102,8 +112,10 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
     };
     loadError_[0] = 0;
 
+    // A file that opens but holds no archive from its first byte may be a disk released as one
+    // file: the program with its archive appended.
     vfs::ZipArchive archive;
-    if (!archive.open(archivePath, 'r')) {
+    if (!archive.open(archivePath, 'r') && (archive.openError() != 0 || !archive.openAppended(archivePath))) {
         describeOpenFailure(archivePath, archive.openError(), loadError_, sizeof loadError_);
         fatal(nullptr);
         return false;
@@ -153,7 +165,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
             reported = true;
             break;
         }
-        if (!content::ReadSongs(reader, player, musicFolder))
+        if (!content::ReadSongs(reader, player, musicFolder, &archive, archivePath))
             break;
         if (!content::LoadTextureList(*textureCache, archive, reader))
             break;

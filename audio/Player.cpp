@@ -32,6 +32,19 @@ void destroySong(Song* song) {
 
 } // namespace
 
+host::audio::Handle loadArchivedSong(host::audio::Engine& engine, ArchivedSongBytes bytes, bool isStream,
+                                     std::uint32_t flags) {
+    flags |= isStream ? host::audio::kStreamPrescan : host::audio::kMusicPrescan;
+    if (!bytes.inflated.empty())
+        return isStream ? engine.streamCreateMemory(std::move(bytes.inflated), flags)
+                        : engine.musicLoadMemory(std::move(bytes.inflated), flags);
+    // A length of 0 would mean "to the end of the file".
+    if (!bytes.path || bytes.length == 0 || bytes.length > UINT32_MAX)
+        return 0;
+    return isStream ? engine.streamCreateFile(bytes.path, bytes.offset, bytes.length, flags)
+                    : engine.musicLoad(bytes.path, bytes.offset, std::uint32_t(bytes.length), flags, 0);
+}
+
 Player::Player(host::audio::Engine& engine) : engine_(engine) {}
 
 Player::~Player() {
@@ -74,6 +87,15 @@ void Player::AddSong(const char* fileName, const char* title, std::int32_t modul
                              : engine_.musicLoad(song->path, 0, 0, flags | host::audio::kMusicPrescan, 0);
     if (currentSong_.load(std::memory_order_relaxed) == -1)
         currentSong_.store(0, std::memory_order_relaxed);
+}
+
+bool Player::LoadArchivedSong(std::uint32_t index, ArchivedSongBytes bytes) {
+    auto* song = index < songs_.count() ? songs_.get<Song>(index) : nullptr;
+    if (!song || song->channel != 0)
+        return false;
+    song->channel = loadArchivedSong(engine_, std::move(bytes), song->isStream, std::uint32_t(song->moduleFlags));
+    song->inArchive = song->channel != 0;
+    return song->inArchive;
 }
 
 void Player::RunCommand(std::int32_t code, std::int32_t argument) {

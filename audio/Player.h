@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace audio {
 
@@ -37,7 +38,22 @@ struct Song : platform::HeapObject {
     std::int32_t moduleFlags = 0;
     bool isStream = false;
     host::audio::Handle channel = 0; // 0: the file did not load
+    bool inArchive = false;          // loaded from the disk archive's entry "music/<file name>"
 };
+
+// A song's bytes inside the disk archive, for a song whose file the music folder lacks: `length`
+// bytes at `offset` of the file `path` (an entry stored as it is), or the entry's bytes inflated.
+struct ArchivedSongBytes {
+    const char* path = nullptr;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::vector<std::uint8_t> inflated; // used when not empty
+};
+
+// A channel for a song's archived bytes, as Player loads a song from its file: a stream or a
+// module, with the prescan flag added to `flags`. 0 when it does not load.
+[[nodiscard]] host::audio::Handle loadArchivedSong(host::audio::Engine& engine, ArchivedSongBytes bytes,
+                                                   bool isStream, std::uint32_t flags);
 
 // The folder songs are loaded from when loading names none: "music" in the working directory, as
 // the player finds it beside its archive.
@@ -62,6 +78,10 @@ class Player {
     // becomes the current one. The strings are copied.
     void AddSong(const char* fileName, const char* title, std::int32_t moduleFlags, bool isStream,
                  const char* musicFolder = kDefaultMusicFolder);
+
+    // Loads song `index`, which has no channel (its file did not load), from the disk archive as
+    // AddSong would have from its file. True when it loaded.
+    bool LoadArchivedSong(std::uint32_t index, ArchivedSongBytes bytes);
 
     // Runs a player command (PlayerCommand); unknown codes do nothing.
     void RunCommand(std::int32_t code, std::int32_t argument);

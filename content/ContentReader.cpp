@@ -19,17 +19,19 @@
 #include "host/gfx/d3dTypes.h"
 #include "platform/PtrArray.h"
 #include "platform/memory.h"
+#include "vfs/ZipArchive.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace content {
 
 namespace {
 
-// Reads one song record and adds it to the player, its file in `musicFolder`. False when the
-// reader failed.
-bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t index,
-              const char* musicFolder) {
+// Reads one song record and adds it to the player, its file in `musicFolder` or else in the
+// archive, when given. False when the reader failed.
+bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t index, const char* musicFolder,
+              vfs::ZipArchive* archive, const char* archivePath) {
     char* fileName = reader.readCString("file name");
     char* title = reader.readCString("title");
     const bool isStream = reader.readFlag("isStream");
@@ -50,6 +52,9 @@ bool readSong(effects::RecordReader& reader, audio::Player& player, std::int32_t
     const std::uint32_t before = player.songCount();
     player.AddSong(fileName, title, moduleFlags, isStream, musicFolder);
     const audio::Song* song = player.songCount() > before ? player.songAt(before) : nullptr;
+    if (song && song->channel == 0 && archive && archivePath)
+        if (std::optional<audio::ArchivedSongBytes> bytes = findArchivedSong(*archive, archivePath, fileName))
+            (void)player.LoadArchivedSong(before, std::move(*bytes));
     if (!song)
         reader.fail("there is not enough memory for song %d (\"%s\")", index, title);
     else if (song->channel == 0)
@@ -94,7 +99,8 @@ bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& set
     return true;
 }
 
-bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char* musicFolder) {
+bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char* musicFolder,
+               vfs::ZipArchive* archive, const char* archivePath) {
     reader.setPlace("song list");
     const std::int32_t count = reader.readInt32("song count");
     for (std::int32_t i = 0; i < count && !reader.failed(); ++i) {
@@ -106,7 +112,7 @@ bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char*
                         audio::kMaxSongs);
             break;
         }
-        if (!readSong(reader, player, i, musicFolder))
+        if (!readSong(reader, player, i, musicFolder, archive, archivePath))
             break;
     }
     return !reader.failed();

@@ -51,10 +51,12 @@ struct DisplaySettingsRead {
 bool ReadDisplaySettings(effects::RecordReader& reader, DisplaySettingsRead& settings);
 
 // The song count and records; each song is added to the player, its file looked for in
-// `musicFolder` ("music": beside the archive, for the player, which runs there). A file name that
-// would leave the folder (songFileNameProblem) is an error. A song whose file does not load (an
+// `musicFolder` ("music": beside the archive, for the player, which runs there), then, when given,
+// in the disk's `archive` (the file `archivePath`) under archivedSongEntryName. A file name that
+// would leave the folder (songFileNameProblem) is an error. A song that loads from neither (an
 // empty name among them) is kept, with a warning. False when the reader failed.
-bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char* musicFolder = kMusicFolder);
+bool ReadSongs(effects::RecordReader& reader, audio::Player& player, const char* musicFolder = kMusicFolder,
+               vfs::ZipArchive* archive = nullptr, const char* archivePath = nullptr);
 
 // The texture count and names; each is loaded into the cache. False when the reader failed.
 bool LoadTextureList(effects::TextureCache& cache, vfs::ZipArchive& archive, effects::RecordReader& reader);

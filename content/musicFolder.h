@@ -5,6 +5,13 @@
 
 #include "audio/Player.h"
 
+#include <optional>
+#include <string>
+
+namespace vfs {
+class ZipArchive;
+}
+
 namespace content {
 
 // Songs lie in this folder beside the disk's archive; the player finds it in its working
@@ -17,5 +24,15 @@ inline constexpr const char* kMusicFolder = audio::kDefaultMusicFolder;
 // configuration stores it. An empty name stays: it names no file, so the song keeps channel 0
 // and plays nothing, as any song that does not load.
 [[nodiscard]] const char* songFileNameProblem(const char* name);
+
+// The entry of the disk's archive that holds a song when the music folder lacks its file (a disk
+// released as one file carries its songs so): "music/<name>". The archive looks '\' up as '/'.
+[[nodiscard]] std::string archivedSongEntryName(const char* name);
+
+// Where the bytes of song file `name` lie in the disk's archive (the file `archivePath`): a stored
+// entry as a byte range of the file, a compressed one inflated (up to a limit far above any
+// module). Nothing when the archive has no readable entry for it, or the name is empty.
+[[nodiscard]] std::optional<audio::ArchivedSongBytes> findArchivedSong(vfs::ZipArchive& archive,
+                                                                       const char* archivePath, const char* name);
 
 } // namespace content

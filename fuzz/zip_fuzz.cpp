@@ -1,9 +1,12 @@
-// Opens arbitrary bytes as a ZIP archive in memory. Opening may fail, but never crash, read
+// Opens arbitrary bytes as a ZIP archive in memory, from their start and as an archive appended to
+// other bytes. Opening may fail, but never crash, read
 // outside the bytes or hang. When it succeeds, every entry reads to its end through openEntry,
 // never delivering more than its stream's size, and in an entry that delivers its whole size a
 // seek to any position gives the bytes read there the first time.
 
+#include "platform/formatText.h"
 #include "vfs/BufferedChannel.h"
+#include "vfs/UrlStream.h"
 #include "vfs/ZipArchive.h"
 
 #include <algorithm>
@@ -63,15 +66,8 @@ void readEntry(vfs::ZipArchive& archive, const vfs::ZipEntry& entry, std::uint32
     stream->close();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool channelsReady = setUpChannels();
-    (void)channelsReady;
-    static std::uint8_t empty;
-    vfs::ZipArchive archive;
-    if (!archive.openMemory(const_cast<std::uint8_t*>(size ? data : &empty), size, 'r'))
-        return 0;
+// Every entry of an open archive is looked up and read.
+void readEntries(vfs::ZipArchive& archive) {
     for (std::uint32_t i = 0; i < archive.entryCount(); ++i) {
         const vfs::ZipEntry& entry = *archive.entryAt(i);
         // The first entry of that name, this one or an earlier one (a stored backslash is
@@ -82,5 +78,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readEntry(archive, entry, i);
     }
     archive.close();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool channelsReady = setUpChannels();
+    (void)channelsReady;
+    static std::uint8_t empty;
+    vfs::ZipArchive archive;
+    if (archive.openMemory(const_cast<std::uint8_t*>(size ? data : &empty), size, 'r'))
+        readEntries(archive);
+    // The same bytes as a program with an archive appended, found through the end record.
+    if (size > 0 && size <= std::size_t(INT32_MAX)) {
+        char url[vfs::kMemoryUrlBytes];
+        platform::formatText(url, sizeof url, vfs::kMemoryUrlFormat,
+                             std::uint64_t(reinterpret_cast<std::uintptr_t>(data)), int(size));
+        if (archive.openAppended(url))
+            readEntries(archive);
+    }
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "host/os/pathStatus.h"
 #include "tools/messages.h"
-#include "vfs/Crc32.h"
 
 #include <cstring>
 
@@ -24,11 +23,20 @@ bool openArchive(vfs::ZipArchive& archive, const char* path, char mode) {
         fail("cannot open archive '%s' for writing: %s", path, std::strerror(status.writeError));
         return false;
     }
-    if (!archive.open(path, mode)) {
-        fail("cannot open archive '%s': not a ZIP archive", path);
+    if (archive.open(path, mode))
+        return true;
+    // A disk released as one file: the player with the archive appended. It is only read.
+    if (archive.openError() == 0 && archive.openAppended(path)) {
+        if (mode == 'r')
+            return true;
+        archive.close();
+        fail("cannot change '%s': it is a disk released as one file; change the disk it was packed from "
+             "and pack it again",
+             path);
         return false;
     }
-    return true;
+    fail("cannot open archive '%s': not a ZIP archive", path);
+    return false;
 }
 
 const char* methodName(std::int32_t methodCode) {
@@ -42,31 +50,6 @@ const char* methodName(std::int32_t methodCode) {
     default:
         return "unknown";
     }
-}
-
-std::optional<std::vector<std::uint8_t>> readEntryBytes(vfs::ZipArchive& archive, std::int32_t index) {
-    if (index < 0)
-        return std::nullopt;
-    const vfs::ZipEntry& entry = *archive.entryAt(std::uint32_t(index));
-    if (entry.encryption == vfs::kZipEncrypted ||
-        (entry.method != vfs::kZipMethodStored && entry.method != vfs::kZipMethodDeflated))
-        return std::nullopt;
-    vfs::Stream* stream = archive.openEntry(entry);
-    if (!stream)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t piece[65536];
-    while (const std::uint32_t got = stream->channel().read(piece, sizeof piece))
-        bytes.insert(bytes.end(), piece, piece + got);
-    stream->close();
-    delete stream;
-    // The reader does not check what it delivers: a damaged entry ends early or differs.
-    vfs::Crc32 crc;
-    crc.reset();
-    crc.update(bytes.data(), std::uint32_t(bytes.size()));
-    if (bytes.size() != entry.uncompressedSize || crc.finish() != entry.crc.value())
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace tools

@@ -1,16 +1,15 @@
-// mdtool build DISK.yaml -o OUT [--player PATH]: a finished disk folder from a YAML description.
+// mdtool build DISK.yaml -o OUT [--player PATH] [--single-file]: a finished disk from a YAML
+// description, as a folder (OUT.mdp, music/, the player) or as one file.
 
 #include "content/DiskArchiveWriter.h"
 #include "content/diskChecks.h"
 #include "tools/commandOptions.h"
 #include "tools/commands.h"
+#include "tools/diskOutput.h"
 #include "tools/diskYamlReader.h"
 #include "tools/messages.h"
+#include "tools/oneFileDisk.h"
 
-#include "host/os/process.h"
-
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -22,44 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The player's file name on the system mdtool runs on.
-#if defined(_WIN32)
-constexpr const char* kPlayerName = "musicdisk.exe";
-#else
-constexpr const char* kPlayerName = "musicdisk";
-#endif
-
-// The player next to mdtool (an installed pair), or in ../app/ of the build tree.
-std::optional<fs::path> findPlayer() {
-    std::error_code error;
-    char selfPath[4096];
-    if (host::os::executablePath(selfPath, sizeof selfPath) == 0)
-        return std::nullopt;
-    const fs::path self = pathFromText(selfPath);
-    for (const fs::path& candidate :
-         {self.parent_path() / kPlayerName, self.parent_path().parent_path() / "app" / kPlayerName})
-        if (fs::is_regular_file(candidate, error))
-            return candidate;
-    return std::nullopt;
-}
-
-// A name ending in ".exe", in any case: a Windows program.
-bool isWindowsProgram(std::string_view name) {
-    constexpr std::string_view kSuffix = ".exe";
-    if (name.size() < kSuffix.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - kSuffix.size());
-    return std::equal(tail.begin(), tail.end(), kSuffix.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 bool copyFile(const fs::path& from, const fs::path& to) {
     std::error_code error;
     if (fs::exists(to, error) && fs::equivalent(from, to, error))
         return true; // already in place
     fs::create_directories(to.parent_path().empty() ? fs::path(".") : to.parent_path(), error);
     if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error)) {
-        fail("cannot copy '%s' to '%s': %s", pathText(from).c_str(), pathText(to).c_str(), error.message().c_str());
+        fail("cannot copy '%s' to '%s': %s", pathText(from).c_str(), pathText(to).c_str(),
+             error.message().c_str());
         return false;
     }
     return true;
@@ -84,37 +53,23 @@ bool copySongs(const YamlDisk& yaml, const fs::path& folder) {
 } // namespace
 
 int buildDisk(Arguments arguments) {
-    CommandOptions options(arguments);
+    CommandOptions options(arguments, {"--single-file"});
     const std::optional<std::string> output = options.value("-o");
     const std::optional<std::string> player = options.value("--player");
+    const bool singleFile = options.flag("--single-file");
     if (!options.ok() || options.positional().size() != 1 || !output)
-        return fail("build: usage: mdtool build DISK.yaml -o OUT [--player PATH]");
+        return fail("build: usage: mdtool build DISK.yaml -o OUT [--player PATH] [--single-file]");
     const std::string& source = options.positional()[0];
 
-    std::string out = *output;
-    if (out.ends_with(".mdp") || isWindowsProgram(out))
-        out.resize(out.size() - 4);
-    const fs::path outPath = pathFromText(out);
-    if (outPath.filename().empty())
-        return fail("build: -o %s names a folder; give the disk's path without extension, e.g. %s/mydisk",
-                    output->c_str(), output->c_str());
-
-    // Look for the player first, so that nothing is written for a disk that cannot run.
-    std::optional<fs::path> playerPath;
+    // The player is looked for first, so that nothing is written for a disk that cannot run.
+    const std::optional<DiskOutput> target = chooseDiskOutput("build", *output, player);
+    if (!target)
+        return 1;
+    const std::string out = pathText(target->base);
+    const fs::path& outPath = target->base;
+    const fs::path& playerOut = target->program;
+    const fs::path& playerPath = target->player;
     std::error_code error;
-    if (player) {
-        if (!fs::is_regular_file(pathFromText(*player), error))
-            return fail("build: --player %s: no such file", player->c_str());
-        playerPath = pathFromText(*player);
-    } else if (!(playerPath = findPlayer())) {
-        return fail(
-            "build: the player '%s' is neither next to mdtool nor in ../app/ of the build tree; "
-            "give its path with --player PATH",
-            kPlayerName);
-    }
-    // A Windows player finds its archive by its own name with ".exe" replaced: OUT.exe opens
-    // OUT.mdp. Any other player is written as OUT itself.
-    const fs::path playerOut = isWindowsProgram(pathText(*playerPath)) ? pathFromText(out + ".exe") : outPath;
 
     YamlDisk yaml = readDiskYaml(source, FileUse::Required);
     for (const Diagnostic& diagnostic : yaml.errors)
@@ -140,8 +95,10 @@ int buildDisk(Arguments arguments) {
     const fs::path folder = outPath.parent_path().empty() ? fs::path(".") : outPath.parent_path();
     fs::create_directories(folder, error);
     if (error)
-        return fail("build: cannot create the folder '%s': %s", pathText(folder).c_str(), error.message().c_str());
-    const std::string archivePath = out + ".mdp";
+        return fail("build: cannot create the folder '%s': %s", pathText(folder).c_str(),
+                    error.message().c_str());
+    // A one-file disk's archive is made beside it first, then packed with the songs.
+    const std::string archivePath = singleFile ? pathText(playerOut) + ".archive.partial" : out + ".mdp";
     // The description was checked above, as a build of a dump must write it even where checks
     // would object (a texture listed twice); the archive's own limits are always checked.
     const content::DiskArchiveResult written =
@@ -150,7 +107,23 @@ int buildDisk(Arguments arguments) {
         fail("%s: %s", problem.where.c_str(), problem.what.c_str());
     if (!written.ok())
         return fail("build: %s not written", archivePath.c_str());
-    if (!copySongs(yaml, folder) || !copyFile(*playerPath, playerOut))
+    if (singleFile) {
+        std::vector<PackedSong> songs;
+        for (std::size_t i = 0; i < yaml.disk.songs.size(); ++i)
+            if (!yaml.disk.songs[i].fileName.empty())
+                songs.push_back({yaml.disk.songs[i].fileName, pathFromText(yaml.songSources[i])});
+        vfs::ZipArchive archive;
+        const bool packed = archive.open(archivePath.c_str(), 'r') &&
+                            writeOneFileDisk(playerOut, playerPath, archive, archivePath, songs);
+        archive.close();
+        fs::remove(pathFromText(archivePath), error);
+        if (!packed)
+            return fail("build: %s not written", pathText(playerOut).c_str());
+        std::printf("built %s (%zu entries, %zu song%s inside)\n", pathText(playerOut).c_str(),
+                    yaml.entries.size() + 1, yaml.disk.songs.size(), yaml.disk.songs.size() == 1 ? "" : "s");
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!copySongs(yaml, folder) || !copyFile(playerPath, playerOut))
         return 1;
     fs::permissions(playerOut, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, error);

@@ -3,6 +3,7 @@
 
 #include "content/ConfigurationReader.h"
 #include "content/ConfigurationWriter.h"
+#include "content/musicFolder.h"
 #include "tools/archiveAccess.h"
 #include "tools/commands.h"
 #include "tools/diskAudit.h"
@@ -67,7 +68,7 @@ int checkArchive(const std::string& path) {
                    std::string("has no entry ") + content::kConfigurationEntryName);
         return report.finish();
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = readEntryBytes(archive, index);
+    const std::optional<std::vector<std::uint8_t>> bytes = vfs::readEntryBytes(archive, index);
     if (!bytes) {
         report.add(Severity::Error, path, content::kConfigurationEntryName,
                    "cannot be read (damaged, encrypted or of an unknown method)");
@@ -90,12 +91,15 @@ int checkArchive(const std::string& path) {
         auto found = entries.find(foldEntryName(name));
         if (found == entries.end())
             found =
-                entries.emplace(foldEntryName(name), readEntryBytes(archive, archive.findEntry(name.c_str())))
+                entries.emplace(foldEntryName(name), vfs::readEntryBytes(archive, archive.findEntry(name.c_str())))
                     .first;
         return found->second ? &*found->second : nullptr;
     };
     content.songPath = [&](std::size_t song) {
         return musicPath((folder.empty() ? fs::path(".") : folder) / "music", read.disk.songs[song].fileName);
+    };
+    content.archivedSong = [&](std::size_t song) {
+        return content::findArchivedSong(archive, path.c_str(), read.disk.songs[song].fileName.c_str());
     };
     reportFindings(report, content, locationsFromOffsets(read.offsets, path));
     return report.finish();

@@ -6,11 +6,15 @@
 
 namespace tools {
 
-CommandOptions::CommandOptions(Arguments arguments) {
+CommandOptions::CommandOptions(Arguments arguments, std::initializer_list<const char*> flags) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string argument = arguments[i];
         if (argument.size() < 2 || argument[0] != '-') {
             positional_.push_back(argument);
+            continue;
+        }
+        if (std::find(flags.begin(), flags.end(), argument) != flags.end()) {
+            flags_.push_back(argument);
             continue;
         }
         if (i + 1 == arguments.size()) {
@@ -29,6 +33,10 @@ std::optional<std::string> CommandOptions::value(const std::string& name) {
         if (option == name)
             found = value;
     return found;
+}
+
+bool CommandOptions::flag(const std::string& name) const {
+    return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
 }
 
 bool CommandOptions::ok() const {

@@ -3,6 +3,7 @@
 
 #include "tools/commands.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +12,14 @@ namespace tools {
 
 class CommandOptions {
   public:
-    // Every argument that starts with '-' takes the next argument as its value.
-    explicit CommandOptions(Arguments arguments);
+    // Every argument that starts with '-' takes the next argument as its value, except the
+    // `flags`, which stand alone.
+    explicit CommandOptions(Arguments arguments, std::initializer_list<const char*> flags = {});
 
     // The value of `name`, when given (the last one when given more than once).
     [[nodiscard]] std::optional<std::string> value(const std::string& name);
+    // True when the flag `name` (one of the constructor's) was given.
+    [[nodiscard]] bool flag(const std::string& name) const;
     [[nodiscard]] const std::vector<std::string>& positional() const { return positional_; }
     // False when an option lacks its value or one was given that no value() call asked for.
     [[nodiscard]] bool ok() const;
@@ -24,6 +28,7 @@ class CommandOptions {
     std::vector<std::pair<std::string, std::string>> options_;
     std::vector<std::string> asked_;
     std::vector<std::string> positional_;
+    std::vector<std::string> flags_; // given
     bool missingValue_ = false;
 };
 

@@ -18,9 +18,13 @@ int addEntry(Arguments arguments);
 // mdtool probe FILE...: for each file, what the audio engine sees (module or stream, format,
 // channels, rate, length), then the whole file decoded and the speed as a multiple of real time.
 int probeFiles(Arguments arguments);
-// mdtool build DISK.yaml -o OUT [--player PATH]: OUT.mdp, the songs in music/ beside it and the
-// player as OUT, from a YAML description (docs/disk-format.md).
+// mdtool build DISK.yaml -o OUT [--player PATH] [--single-file]: OUT.mdp, the songs in music/
+// beside it and the player as OUT, from a YAML description (docs/disk-format.md); with
+// --single-file only OUT, the player with the archive and the songs appended.
 int buildDisk(Arguments arguments);
+// mdtool pack DISK -o OUT [--player PATH]: a disk released as one file (the player with the
+// archive and the songs appended) from a disk folder or archive.
+int packDisk(Arguments arguments);
 // mdtool dump ARCHIVE -o DIR: DIR/disk.yaml and the files it names; building it gives the same
 // musicdisk.cfg byte for byte.
 int dumpDisk(Arguments arguments);

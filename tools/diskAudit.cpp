@@ -130,7 +130,9 @@ class Inspector {
                 continue; // plays nothing, as content::checkDisk warns
             const std::string path = content_.songPath(i);
             std::error_code ignored;
-            if (!std::filesystem::is_regular_file(platform::pathFromText(path), ignored)) {
+            std::optional<audio::ArchivedSongBytes> archived;
+            if (!std::filesystem::is_regular_file(platform::pathFromText(path), ignored) &&
+                !(content_.archivedSong && (archived = content_.archivedSong(i)))) {
                 report(Severity::Error, place, where,
                        "file " + inQuotes(song.fileName) + " is missing (" + path + ")");
                 continue;
@@ -139,7 +141,8 @@ class Inspector {
                 continue;
             const auto flags = std::uint32_t(song.moduleFlags);
             const host::audio::Handle channel =
-                song.isStream
+                archived ? audio::loadArchivedSong(engine, std::move(*archived), song.isStream, flags)
+                : song.isStream
                     ? engine.streamCreateFile(path.c_str(), 0, 0, flags | host::audio::kStreamPrescan)
                     : engine.musicLoad(path.c_str(), 0, 0, flags | host::audio::kMusicPrescan, 0);
             if (channel == 0) {

@@ -5,11 +5,13 @@
 // records (signals nobody raises, play-song beyond the list, fades longer than their interval,
 // scenes without songs).
 
+#include "audio/Player.h"
 #include "content/DiskDescription.h"
 #include "content/diskChecks.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct DiskContent {
     std::function<const std::vector<std::uint8_t>*(const std::string& name)> findEntry;
     // The file the player would load for song `index`.
     std::function<std::string(std::size_t index)> songPath;
+    // Where the disk's archive holds song `index` when its file is missing; null: nowhere.
+    std::function<std::optional<audio::ArchivedSongBytes>(std::size_t index)> archivedSong;
     // False when the description was cut short by an unreadable record: the checks that relate
     // records to each other are then left out, as they would report what is merely missing.
     bool complete = true;

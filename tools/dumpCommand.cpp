@@ -3,6 +3,7 @@
 
 #include "content/ConfigurationReader.h"
 #include "content/ConfigurationWriter.h"
+#include "content/musicFolder.h"
 #include "tools/archiveAccess.h"
 #include "tools/commandOptions.h"
 #include "tools/commands.h"
@@ -54,7 +55,7 @@ class DumpFolder {
                  archivePath_.c_str(), pathText(folder_ / path).c_str());
             return std::nullopt;
         }
-        std::optional<std::vector<std::uint8_t>> bytes = readEntryBytes(archive_, index);
+        std::optional<std::vector<std::uint8_t>> bytes = vfs::readEntryBytes(archive_, index);
         if (!bytes) {
             failed_ = true;
             fail("%s %s: the entry of %s cannot be read (damaged, encrypted or of an unknown method)", kind,
@@ -71,6 +72,8 @@ class DumpFolder {
         if (path.empty() || !written_.insert("music/" + path).second)
             return;
         std::error_code error;
+        if (!fs::is_regular_file(from, error) && copyArchivedSong(name, path))
+            return;
         if (!fs::is_regular_file(from, error)) {
             warn("song %s is not in %s; a build of the dump needs the file %s", quote(name).c_str(),
                  pathText(from.parent_path()).c_str(), pathText(folder_ / "music" / path).c_str());
@@ -88,6 +91,23 @@ class DumpFolder {
 
   private:
     static std::string quote(const std::string& name) { return "'" + name + "'"; }
+
+    // A song the music folder lacks, from the archive's entry for it (a disk released as one
+    // file): written to music/`path`. False when the archive has no such entry.
+    bool copyArchivedSong(const std::string& name, const std::string& path) {
+        const std::int32_t index = archive_.findEntry(content::archivedSongEntryName(name.c_str()).c_str());
+        if (index < 0)
+            return false;
+        const std::optional<std::vector<std::uint8_t>> bytes = vfs::readEntryBytes(archive_, index);
+        if (!bytes) {
+            failed_ = true;
+            fail("song %s: the entry of %s cannot be read (damaged, encrypted or of an unknown method)",
+                 quote(name).c_str(), archivePath_.c_str());
+        } else if (!writeFile(folder_ / "music" / pathFromText(path), bytes->data(), bytes->size())) {
+            failed_ = true;
+        }
+        return true;
+    }
 
     // The relative path for a name, or empty (with an error) when it would leave the folder.
     std::string placeFor(const std::string& name, const char* kind) {
@@ -169,7 +189,7 @@ int dumpDisk(Arguments arguments) {
     const std::int32_t index = archive.findEntry(content::kConfigurationEntryName);
     if (index < 0)
         return fail("archive '%s' has no entry %s", archivePath.c_str(), content::kConfigurationEntryName);
-    const std::optional<std::vector<std::uint8_t>> bytes = readEntryBytes(archive, index);
+    const std::optional<std::vector<std::uint8_t>> bytes = vfs::readEntryBytes(archive, index);
     if (!bytes)
         return fail("%s of archive '%s' cannot be read (damaged, encrypted or of an unknown method)",
                     content::kConfigurationEntryName, archivePath.c_str());

@@ -32,11 +32,15 @@ constexpr Command kCommands[] = {
      2, 3, addEntry},
     {"probe", "FILE...", "what the audio engine sees in each song file, and its decode speed", 1,
      ~std::size_t(0), probeFiles},
-    {"build", "DISK.yaml -o OUT [--player PATH]",
+    {"build", "DISK.yaml -o OUT [--player PATH] [--single-file]",
      "a finished disk from a YAML description: OUT.mdp, music/ beside it, the player as OUT (OUT.exe for a "
-     "Windows player)",
-     3, 5,
+     "Windows player); --single-file: only OUT, the player with the archive and the songs inside",
+     3, 6,
      buildDisk},
+    {"pack", "DISK -o OUT [--player PATH]",
+     "a disk released as one file (as build --single-file) from a disk's archive with music/ beside it, "
+     "or a folder holding one",
+     3, 5, packDisk},
     {"dump", "ARCHIVE -o DIR", "DIR/disk.yaml and the files it names; build gives the same musicdisk.cfg", 3,
      3, dumpDisk},
     {"check", "ARCHIVE | DISK.yaml",

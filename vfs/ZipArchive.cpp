@@ -20,9 +20,9 @@ namespace vfs {
 namespace {
 
 // What this writer puts into the fields it writes.
-constexpr std::uint16_t kVersion = 20;
+constexpr std::uint16_t kVersion = kZipWriterVersion;
 constexpr std::uint16_t kMethodDeflate = 8;
-constexpr std::uint32_t kExternalAttributes = 0x00002020;
+constexpr std::uint32_t kExternalAttributes = kZipWriterExternalAttributes;
 
 // Offsets within the 42 bytes of a central record that follow its signature.
 constexpr std::uint32_t kRecordNameLength = 24;
@@ -43,16 +43,7 @@ constexpr std::uint32_t kMaxDerivedNameBytes = 255;
 // 0, no extra field. The central record repeats them.
 void putHeaderFields(std::uint8_t* out, std::uint32_t crc, std::uint32_t compressed,
                      std::uint32_t uncompressed, std::uint32_t nameLength) {
-    storeLe16(out, kVersion);
-    storeLe16(out + 2, 0);
-    storeLe16(out + 4, kMethodDeflate);
-    storeLe16(out + 6, 0);
-    storeLe16(out + 8, 0);
-    storeLe32(out + 10, crc);
-    storeLe32(out + 14, compressed);
-    storeLe32(out + 18, uncompressed);
-    storeLe16(out + 22, nameLength);
-    storeLe16(out + 24, 0);
+    putZipHeaderFields(out, kMethodDeflate, crc, compressed, uncompressed, nameLength);
 }
 
 char foldAscii(char c) {
@@ -178,22 +169,48 @@ bool ZipArchive::openMemory(void* address, std::size_t size, char mode) {
     return true;
 }
 
+bool ZipArchive::openOwnStream(const char* url, char mode) {
+    openError_ = 0;
+    if (url && openUrl(url, own_, mode))
+        return true;
+    // The file's own open says why; names that never reach a file are not valid here.
+    Stream& tried = own_.activeBackEnd();
+    openError_ = url && &tried == &own_.nativeBackEnd() ? own_.nativeBackEnd().openError() : EINVAL;
+    if (openError_ == 0)
+        openError_ = EINVAL;
+    return false;
+}
+
 bool ZipArchive::open(const char* url, char mode) {
     close();
-    openError_ = 0;
-    if (!url || !openUrl(url, own_, mode)) {
-        // The file's own open says why; names that never reach a file are not valid here.
-        Stream& tried = own_.activeBackEnd();
-        openError_ = url && &tried == &own_.nativeBackEnd() ? own_.nativeBackEnd().openError() : EINVAL;
-        if (openError_ == 0)
-            openError_ = EINVAL;
+    if (!openOwnStream(url, mode))
         return false;
-    }
     if (!attach(own_)) {
         closeOwnStream();
         return false;
     }
     writable_ = mode != 'r';
+    return true;
+}
+
+bool ZipArchive::openAppended(const char* url) {
+    close();
+    if (!openOwnStream(url, 'r'))
+        return false;
+    ZipAppendedLocation location;
+    if (!own_.isSeekable() || !locateAppendedZip(own_, own_.size(), location)) {
+        closeOwnStream();
+        return false;
+    }
+    archive_ = &own_;
+    firstHeader_ = location.firstHeader;
+    offsetShift_ = location.offsetShift;
+    if (!scan()) {
+        close();
+        return false;
+    }
+    for (std::uint32_t i = 0; i < entries_.count(); ++i)
+        entries_.at(i)->openMarker = 0;
     return true;
 }
 
@@ -212,6 +229,8 @@ void ZipArchive::close() {
     entries_.clear();
     streamed_.clear();
     centralOffset_ = 0;
+    firstHeader_ = 0;
+    offsetShift_ = 0;
     writable_ = false;
 }
 
@@ -241,12 +260,15 @@ bool ZipArchive::walkLocalHeaders() {
     const ZipEndSearch endSearch = findZipEndRecord(stream, fileSize, end);
     if (endSearch == ZipEndSearch::Unsupported)
         return false;
+    // Central offsets of an appended archive may count from its own start.
+    if (endSearch == ZipEndSearch::Found)
+        end.directoryOffset += std::uint32_t(offsetShift_);
     // Loaded when the first entry with a data descriptor needs it.
     ZipCentralIndex central(32);
     bool centralLoaded = false;
 
-    std::uint64_t position = 0; // of the next signature
-    if (!moveTo(stream, 0))
+    std::uint64_t position = firstHeader_; // of the next signature
+    if (!moveTo(stream, position))
         return false;
     for (;;) {
         std::uint8_t header[kZipLocalHeaderBytes];
@@ -300,7 +322,7 @@ bool ZipArchive::walkLocalHeaders() {
                 loadZipCentralIndex(stream, end, central);
                 centralLoaded = true;
             }
-            info = findZipCentralInfo(central, position);
+            info = findZipCentralInfo(central, position - offsetShift_);
             if (info) {
                 entry.crc.setValue(info->crc);
                 entry.compressedSize = info->compressedSize;

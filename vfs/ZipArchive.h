@@ -40,6 +40,13 @@ class ZipArchive final : public Archive {
     [[nodiscard]] bool openMemory(void* address, std::size_t size, char mode) override;
     // Opens `url` through the archive's own URL stream with mode 'r', 'w' or 'c'.
     [[nodiscard]] bool open(const char* url, char mode) override;
+    // Opens `url` read-only as an archive that follows other bytes in the file: a program with its
+    // disk appended, found through the end record (zipFormat.h, locateAppendedZip). Its central
+    // directory's offsets may count from the start of the file or from the archive's own start.
+    // Entry offsets (ZipEntry) are file offsets either way.
+    [[nodiscard]] bool openAppended(const char* url);
+    // File offset of the first local header: 0 unless the archive was opened with openAppended.
+    [[nodiscard]] std::uint64_t firstHeaderOffset() const { return firstHeader_; }
     // Why the last open or create failed: the errno value with which the file's own open failed,
     // or 0 when the file opened but holds no archive this reader takes (and after a success).
     [[nodiscard]] int openError() const { return openError_; }
@@ -103,7 +110,9 @@ class ZipArchive final : public Archive {
     };
     // Flushes, detaches the filters of and closes the archive's own URL stream.
     void closeOwnStream();
-    // The body of scan: lists the entries from the start of the archive stream.
+    // Opens the archive's own URL stream; on failure keeps why in openError_.
+    [[nodiscard]] bool openOwnStream(const char* url, char mode);
+    // The body of scan: lists the entries from the first local header on.
     [[nodiscard]] bool walkLocalHeaders();
     [[nodiscard]] bool readCentralRecords(platform::CentralRecordArray& records,
                                           platform::StringArray& names) const;
@@ -122,6 +131,8 @@ class ZipArchive final : public Archive {
     platform::PtrArray spare_{32};    // not used by this system
     UrlStream own_;                   // what open, create and openMemory open
     std::uint64_t centralOffset_ = 0; // 0 for an empty archive
+    std::uint64_t firstHeader_ = 0;   // where the walk starts: see openAppended
+    std::uint64_t offsetShift_ = 0;   // added to central directory offsets: see ZipAppendedLocation
     bool writable_ = false;           // opened with a mode that writes, or attached
     int openError_ = 0;               // see openError
 };

@@ -16,6 +16,20 @@ constexpr std::uint32_t kZip64LocatorBytes = 20; // right before the end record
 
 } // namespace
 
+void putZipHeaderFields(std::uint8_t* out, std::uint16_t method, std::uint32_t crc, std::uint32_t compressed,
+                        std::uint32_t uncompressed, std::uint32_t nameLength) {
+    storeLe16(out, kZipWriterVersion);
+    storeLe16(out + 2, 0);
+    storeLe16(out + 4, method);
+    storeLe16(out + 6, 0);
+    storeLe16(out + 8, 0);
+    storeLe32(out + 10, crc);
+    storeLe32(out + 14, compressed);
+    storeLe32(out + 18, uncompressed);
+    storeLe16(out + 22, nameLength);
+    storeLe16(out + 24, 0);
+}
+
 std::int32_t zipMethodCode(std::uint16_t method) {
     switch (method) {
     case 0:
@@ -86,6 +100,27 @@ void loadZipCentralIndex(Stream& stream, const ZipEndRecord& end, ZipCentralInde
             kZipCentralHeaderBytes + loadLe16(record + 28) + loadLe16(record + 30) + loadLe16(record + 32);
     }
     sortZipCentralIndex(index);
+}
+
+bool locateAppendedZip(Stream& stream, std::uint64_t fileSize, ZipAppendedLocation& location) {
+    ZipEndRecord end;
+    if (findZipEndRecord(stream, fileSize, end) != ZipEndSearch::Found || end.entries == 0 ||
+        end.directoryBytes > end.position)
+        return false;
+    const std::uint64_t directory = end.position - end.directoryBytes;
+    if (end.directoryOffset > directory || directory > UINT32_MAX)
+        return false;
+    ZipEndRecord located = end;
+    located.directoryOffset = std::uint32_t(directory);
+    ZipCentralIndex index(32);
+    loadZipCentralIndex(stream, located, index);
+    if (index.count() != end.entries)
+        return false;
+    location.offsetShift = directory - end.directoryOffset;
+    location.firstHeader = index.at(0)->headerOffset + location.offsetShift;
+    std::uint8_t signature[4];
+    return location.firstHeader < directory && moveTo(stream, location.firstHeader) &&
+           readExactly(stream, signature, 4) && loadLe32(signature) == kZipLocalSignature;
 }
 
 void sortZipCentralIndex(ZipCentralIndex& index) {

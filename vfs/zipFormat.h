@@ -43,6 +43,16 @@ inline void storeLe32(std::uint8_t* p, std::uint32_t value) {
     storeLe16(p + 2, value >> 16);
 }
 
+// What the writers of this system put into the version fields and the external attributes.
+inline constexpr std::uint16_t kZipWriterVersion = 20;
+inline constexpr std::uint32_t kZipWriterExternalAttributes = 0x00002020;
+
+// The 26 fields of a local header after its signature, as the writers of this system write them:
+// version 20, flags 0, `method` (0 stored, 8 deflate), time and date 0, no extra field. A central
+// record repeats them after its "version made by".
+void putZipHeaderFields(std::uint8_t* out, std::uint16_t method, std::uint32_t crc, std::uint32_t compressed,
+                        std::uint32_t uncompressed, std::uint32_t nameLength);
+
 // The method code of an entry (ZipMethodCode) for the method number of its header.
 [[nodiscard]] std::int32_t zipMethodCode(std::uint16_t method);
 
@@ -77,6 +87,21 @@ using ZipCentralIndex = platform::RecordArray<ZipCentralInfo>;
 void loadZipCentralIndex(Stream& stream, const ZipEndRecord& end, ZipCentralIndex& index);
 // Sorts the index by local header offset, as findZipCentralInfo needs it.
 void sortZipCentralIndex(ZipCentralIndex& index);
+// Where an archive that follows other bytes in its file begins: a program with its disk appended.
+struct ZipAppendedLocation {
+    std::uint64_t firstHeader = 0; // file offset of the first local header
+    // What to add to the offsets the end record and the central records give: 0 when they count
+    // from the start of the file (the offsets were adjusted when the archive was appended), the
+    // length of what precedes the archive when they count from its own start.
+    std::uint64_t offsetShift = 0;
+};
+
+// Finds an appended archive through its end record: its central directory lies right before the
+// record, and the smallest header offset it lists is the archive's first local header. False when
+// there is none, when it is ZIP64, multi-disk or without entries, or when the central directory
+// does not list every entry the end record counts. Moves the stream.
+[[nodiscard]] bool locateAppendedZip(Stream& stream, std::uint64_t fileSize, ZipAppendedLocation& location);
+
 // The first central record of the local header at `headerOffset`, or null.
 [[nodiscard]] const ZipCentralInfo* findZipCentralInfo(const ZipCentralIndex& index,
                                                        std::uint64_t headerOffset);

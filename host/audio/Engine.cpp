@@ -175,10 +175,7 @@ Handle Engine::musicLoad(const char* path, std::uint64_t offset, std::uint32_t l
         return 0;
     // Files are read and decoders built outside the lock: the mixer keeps running meanwhile.
     SourceFile file;
-    if (!file.open(path, offset, length))
-        return 0;
-    std::unique_ptr<Decoder> decoder = ModuleDecoder::create(file, flags);
-    return decoder ? addChannel(std::move(decoder), false, flags) : 0;
+    return file.open(path, offset, length) ? addModule(std::move(file), flags) : 0;
 }
 
 Handle Engine::streamCreateFile(const char* path, std::uint64_t offset, std::uint64_t length,
@@ -186,9 +183,26 @@ Handle Engine::streamCreateFile(const char* path, std::uint64_t offset, std::uin
     if (output() == Output::None)
         return 0;
     SourceFile file;
-    if (!file.open(path, offset, length))
-        return 0;
-    std::unique_ptr<Decoder> decoder = StreamDecoder::create(std::move(file), (flags & kSampleLoop) != 0);
+    return file.open(path, offset, length) ? addStream(std::move(file), flags) : 0;
+}
+
+Handle Engine::musicLoadMemory(std::vector<std::uint8_t> bytes, std::uint32_t flags) {
+    SourceFile source;
+    return output() != Output::None && source.openMemory(std::move(bytes)) ? addModule(std::move(source), flags) : 0;
+}
+
+Handle Engine::streamCreateMemory(std::vector<std::uint8_t> bytes, std::uint32_t flags) {
+    SourceFile source;
+    return output() != Output::None && source.openMemory(std::move(bytes)) ? addStream(std::move(source), flags) : 0;
+}
+
+Handle Engine::addModule(SourceFile source, std::uint32_t flags) {
+    std::unique_ptr<Decoder> decoder = ModuleDecoder::create(source, flags);
+    return decoder ? addChannel(std::move(decoder), false, flags) : 0;
+}
+
+Handle Engine::addStream(SourceFile source, std::uint32_t flags) {
+    std::unique_ptr<Decoder> decoder = StreamDecoder::create(std::move(source), (flags & kSampleLoop) != 0);
     return decoder ? addChannel(std::move(decoder), true, flags) : 0;
 }
 

@@ -21,7 +21,7 @@
 //               the engine; the mixer holds it while it decodes one output buffer (1024 frames
 //               from SDL, at most kMixChunkFrames from the clocks), so a caller waits at most
 //               that long.
-// LEAVES OUT:   3D sound, effects, recording, samples, plug-ins, URL and memory sources, sync
+// LEAVES OUT:   3D sound, effects, recording, samples, plug-ins, URL sources, sync
 //               callbacks, seeking, per-channel attributes, the error-code query, the stalled
 //               state (files are never late here).
 
@@ -38,6 +38,7 @@ namespace host::audio {
 class Channel;
 class Decoder;
 class OutputBackend;
+class SourceFile;
 
 // What drives the mixer.
 enum class Output : std::uint8_t {
@@ -87,6 +88,10 @@ class Engine {
     // Sampled audio from a file, as musicLoad; of the flags only kSampleLoop counts.
     [[nodiscard]] Handle streamCreateFile(const char* path, std::uint64_t offset, std::uint64_t length,
                                           std::uint32_t flags);
+    // A module / sampled audio from a block of memory the channel keeps, as musicLoad and
+    // streamCreateFile: a song inflated from the disk archive.
+    [[nodiscard]] Handle musicLoadMemory(std::vector<std::uint8_t> bytes, std::uint32_t flags);
+    [[nodiscard]] Handle streamCreateMemory(std::vector<std::uint8_t> bytes, std::uint32_t flags);
     // Free a module / a stream. False for 0, a freed handle, or one of the other kind.
     bool musicFree(Handle handle);
     bool streamFree(Handle handle);
@@ -129,6 +134,9 @@ class Engine {
 
     [[nodiscard]] bool start(Output output, int device);
     [[nodiscard]] Handle addChannel(std::unique_ptr<Decoder> decoder, bool isStream, std::uint32_t flags);
+    // A module / stream channel decoding `source`; 0 when the decoder does not take it.
+    [[nodiscard]] Handle addModule(SourceFile source, std::uint32_t flags);
+    [[nodiscard]] Handle addStream(SourceFile source, std::uint32_t flags);
     bool freeChannel(Handle handle, bool isStream);
     // Output back ends: mixes the next `frames` frames into `out` (16-bit stereo) when not null.
     // Their first frame reaches the listener at `playTime` (host::os::monotonicNanoseconds()),

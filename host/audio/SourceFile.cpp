@@ -3,6 +3,7 @@
 #include "host/os/fileSystem.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host::audio {
 
@@ -28,10 +29,24 @@ bool SourceFile::open(const char* contentPath, std::uint64_t offset, std::uint64
     return true;
 }
 
+bool SourceFile::openMemory(std::vector<std::uint8_t> bytes) {
+    if (bytes.empty())
+        return false;
+    file_ = {};
+    memory_ = std::move(bytes);
+    offset_ = 0;
+    size_ = memory_.size();
+    return true;
+}
+
 std::int64_t SourceFile::read(void* buffer, std::uint64_t count, std::uint64_t position) const {
     if (position >= size_)
         return 0;
     count = std::min(count, size_ - position);
+    if (!file_) {
+        std::memcpy(buffer, memory_.data() + position, std::size_t(count));
+        return std::int64_t(count);
+    }
     std::uint64_t done = 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     while (done < count) {

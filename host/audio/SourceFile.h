@@ -2,11 +2,12 @@
 // host/audio: SourceFile
 //
 // PLATFORM:     the audio library's reading of song files: a path as the content names it, and a
-//               byte range of the file (offset, length; length 0 = to the end).
+//               byte range of the file (offset, length; length 0 = to the end); or a block of
+//               memory the source keeps (a song inflated from the disk archive).
 // BUILT ON:     host/os file calls (open with a shared lock, pread, fstat).
 // LIMITATIONS:  content paths use '\' between folders; it is mapped to '/'. Names are otherwise
 //               taken as they are: no case folding, no drive letters.
-// LEAVES OUT:   memory and URL sources.
+// LEAVES OUT:   URL sources.
 
 #include "host/os/FileOwner.h"
 
@@ -25,6 +26,8 @@ class SourceFile {
     // Opens `contentPath` and takes `length` bytes from `offset` (0: all bytes to the end). False
     // when the file cannot be opened, or the window lies outside it or is empty.
     [[nodiscard]] bool open(const char* contentPath, std::uint64_t offset, std::uint64_t length);
+    // Takes `bytes` as the window. False when they are empty.
+    [[nodiscard]] bool openMemory(std::vector<std::uint8_t> bytes);
 
     [[nodiscard]] std::uint64_t size() const { return size_; }
     // Reads up to `count` bytes at `position` within the window; the bytes read (short at its end),
@@ -35,6 +38,7 @@ class SourceFile {
 
   private:
     host::os::FileOwner file_;
+    std::vector<std::uint8_t> memory_; // the window when no file is open
     std::uint64_t offset_ = 0;
     std::uint64_t size_ = 0;
 };
