@@ -27,8 +27,7 @@ bool copyFile(const fs::path& from, const fs::path& to) {
         return true; // already in place
     fs::create_directories(to.parent_path().empty() ? fs::path(".") : to.parent_path(), error);
     if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error)) {
-        fail("cannot copy '%s' to '%s': %s", pathText(from).c_str(), pathText(to).c_str(),
-             error.message().c_str());
+        fail("cannot copy '%s' to '%s': %s", pathText(from).c_str(), pathText(to).c_str(), error.message().c_str());
         return false;
     }
     return true;
@@ -95,8 +94,7 @@ int buildDisk(Arguments arguments) {
     const fs::path folder = outPath.parent_path().empty() ? fs::path(".") : outPath.parent_path();
     fs::create_directories(folder, error);
     if (error)
-        return fail("build: cannot create the folder '%s': %s", pathText(folder).c_str(),
-                    error.message().c_str());
+        return fail("build: cannot create the folder '%s': %s", pathText(folder).c_str(), error.message().c_str());
     // A one-file disk's archive is made beside it first, then packed with the songs.
     const std::string archivePath = singleFile ? pathText(playerOut) + ".archive.partial" : out + ".mdp";
     // The description was checked above, as a build of a dump must write it even where checks
@@ -106,7 +104,7 @@ int buildDisk(Arguments arguments) {
     for (const content::DiskProblem& problem : written.problems)
         fail("%s: %s", problem.where.c_str(), problem.what.c_str());
     if (!written.ok())
-        return fail("build: %s not written", archivePath.c_str());
+        return fail("build: %s not written", singleFile ? pathText(playerOut).c_str() : archivePath.c_str());
     if (singleFile) {
         std::vector<PackedSong> songs;
         for (std::size_t i = 0; i < yaml.disk.songs.size(); ++i)

@@ -360,7 +360,8 @@ build_openmpt() {
 }
 
 build_sdl2() {
-    cmakeBuild -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF
+    # Static, like every other library: a disk released as one file must need nothing beside it.
+    cmakeBuild -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
 }
 
 build_epoxy() {

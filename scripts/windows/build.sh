@@ -13,9 +13,8 @@ Usage: scripts/windows/build.sh [--target NAME]... [BUILD_DIR] [extra CMake argu
 Builds the dependency prefix first when this machine has none (scripts/windows/build-deps.sh),
 then configures BUILD_DIR (default: build-windows in the project's folder) with the mingw-w64
 toolchain and builds it. The programs (musicdisk.exe, mdtool.exe, the test programs) land in
-their usual folders under BUILD_DIR; SDL2.dll, the one library that is not linked statically, is
-found through WINEPATH when the tests run (scripts/windows/wine-run.sh). --target builds only
-the targets named (default: everything). The tests run under Wine with:
+their usual folders under BUILD_DIR; every library is linked in statically, so they need no DLL
+beside them. --target builds only the targets named (default: everything). The tests run under Wine with:
     ctest --test-dir BUILD_DIR
 EOF
 }

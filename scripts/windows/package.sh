@@ -15,8 +15,8 @@ build-windows), builds the demo disk's images and songs and mdtool for this mach
 --native-build, default build), and writes ZIP (default: musicdisk-windows-x86_64.zip in the
 Windows build folder) holding the folder musicdisk/:
   musicdisk.exe, musicdisk.mdp, music/   the demo disk, made by mdtool build --player musicdisk.exe
+  musicdisk-demo.exe                    the same disk released as one file (build --single-file)
   mdtool.exe                            the authoring tool
-  SDL2.dll                              the one library the programs do not hold themselves
   fonts/                                fontconfig's fonts.conf and the fonts the demo names
   licenses/                             the licences of the libraries and fonts shipped
 Prints the zip's path on standard output.
@@ -52,14 +52,16 @@ trap 'rm -rf "$stage"' EXIT
 disk=$stage/musicdisk
 mkdir -p "$disk/fonts" "$disk/licenses"
 
+# The debugging information stays in the build folder's copies. The player is stripped before a
+# disk is appended to it: strip would drop what follows the program.
+cp "$windowsBuild/app/musicdisk.exe" "$windowsBuild/tools/mdtool.exe" "$disk/"
+x86_64-w64-mingw32-strip "$disk/musicdisk.exe" "$disk/mdtool.exe"
 # The same description and assets as the Linux demo disk; only the player differs.
 cp "$root/demo/disk.yaml" "$nativeBuild/demo/assets/disk.yaml"
 "$nativeBuild/tools/mdtool" build "$nativeBuild/demo/assets/disk.yaml" -o "$disk/musicdisk" \
-    --player "$windowsBuild/app/musicdisk.exe" >&2
-cp "$windowsBuild/tools/mdtool.exe" "$disk/"
-cp "$prefix/bin/SDL2.dll" "$disk/"
-# The debugging information stays in the build folder's copies.
-x86_64-w64-mingw32-strip "$disk/musicdisk.exe" "$disk/mdtool.exe"
+    --player "$disk/musicdisk.exe" >&2
+"$nativeBuild/tools/mdtool" build "$nativeBuild/demo/assets/disk.yaml" -o "$disk/musicdisk-demo" \
+    --player "$disk/musicdisk.exe" --single-file >&2
 
 cp "$root/packaging/windows/fonts.conf" "$disk/fonts/"
 cp /usr/share/fonts/truetype/liberation/LiberationSans-{Regular,Bold,Italic,BoldItalic}.ttf "$disk/fonts/"

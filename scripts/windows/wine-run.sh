@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under Wine, the way the tests need it: quietly, in a
-# Wine prefix of its own, with SDL2.dll found in the dependency prefix and a silent sound device.
+# Wine prefix of its own, with a silent sound device.
 # CMake runs every test program through this (CMAKE_CROSSCOMPILING_EMULATOR).
 #   scripts/windows/wine-run.sh PROGRAM.exe [arguments...]
-# Environment: MD_WINDOWS_PREFIX (the dependency prefix; default: build-deps.sh --print-prefix),
-# MD_WINE_STATE (Wine's prefix and home; default: the cache folder beside the dependencies),
+# Environment: MD_WINE_STATE (Wine's prefix and home; default: the musicdisk-windows cache folder),
 # DISPLAY (windows and OpenGL need an X server: scripts/windows/test.sh starts one).
 set -euo pipefail
 
@@ -15,7 +14,6 @@ case "${1:-}" in
     ;;
 esac
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 wine=$(command -v wine64 || true)
 [[ -n "$wine" ]] || wine=/usr/lib/wine/wine64
 if [[ ! -x "$wine" ]]; then
@@ -23,7 +21,6 @@ if [[ ! -x "$wine" ]]; then
     exit 1
 fi
 
-prefix=${MD_WINDOWS_PREFIX:-$("$here/build-deps.sh" --print-prefix)}
 state=${MD_WINE_STATE:-${XDG_CACHE_HOME:-$HOME/.cache}/musicdisk-windows/wine}
 mkdir -p "$state/home"
 
@@ -33,13 +30,8 @@ if [[ ! -e "$state/home/.asoundrc" ]]; then
     printf '%s\n' 'pcm.!default { type null }' 'ctl.!default { type hw card 0 }' >"$state/home/.asoundrc"
 fi
 
-# A Unix path as Wine's programs see it: drive Z: is the Unix root.
-windowsPath() { local path=${1//\//\\}; echo "Z:$path"; }
-
 export WINEPREFIX=$state/prefix HOME=$state/home WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
-# The programs load SDL2.dll from the dependency prefix (the package puts it beside them).
-export WINEPATH="$(windowsPath "$prefix/bin")"
 
 # The first program to run creates the Wine prefix; the tests start many at once.
 if [[ ! -e "$WINEPREFIX/system.reg" ]]; then

@@ -56,6 +56,16 @@ class DemoFolder : public DiskFolder {
     }
 };
 
+// A temporary folder holding nothing but the demo disk released as one file.
+class OneFileDemoFolder : public DiskFolder {
+  public:
+    OneFileDemoFolder() : DiskFolder("musicdisk-demo") {
+        std::filesystem::remove(path(programName()));
+        std::filesystem::remove(path("music"));
+        std::filesystem::copy_file(MD_DEMO_ONE_FILE, path(programName()));
+    }
+};
+
 // A screenshot of a rectangle of the root window: 3 bytes (red, green, blue) per pixel.
 struct Shot {
     int width = 0, height = 0;
@@ -196,8 +206,11 @@ class DemoEndToEnd : public ::testing::Test {
     }
 
     // Starts the player and waits for its window; false (with the reason recorded) when none shows.
-    [[nodiscard]] bool start(const std::vector<std::string>& environment = {}) {
-        player_ = std::make_unique<PlayerProcess>(folder_, true, environment);
+    // By default the demo folder's player in that folder; else `folder`'s player by its path from
+    // the working directory `elsewhere`.
+    [[nodiscard]] bool start(const std::vector<std::string>& environment = {}, const DiskFolder* folder = nullptr,
+                             const std::string& elsewhere = {}) {
+        player_ = std::make_unique<PlayerProcess>(folder ? *folder : folder_, true, environment, elsewhere);
         window_ = waitForWindow(player_->pid());
         if (window_ == 0) {
             ADD_FAILURE() << "no window: " << player_->standardError();
@@ -234,6 +247,19 @@ TEST_F(DemoEndToEnd, OpensItsTitledWindowAndQuitsWithEscape) {
     EXPECT_EQ(windowName(window_), "Neon Horizon (press alt+enter to toggle fullscreen)");
     EXPECT_EQ(client_.width, 853);
     EXPECT_EQ(client_.height, 480);
+    pressKeys(window_, "Escape");
+    EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
+}
+
+TEST_F(DemoEndToEnd, ReleasedAsOneFileAndStartedFromAnotherFolderItShowsItsTitleAndPlays) {
+    const OneFileDemoFolder alone;
+    const DiskFolder elsewhere("nodisk");
+    const std::string output = elsewhere.path("output.raw");
+    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output}, &alone, elsewhere.dir()));
+    EXPECT_EQ(windowName(window_), "Neon Horizon (press alt+enter to toggle fullscreen)");
+    Shot title;
+    ASSERT_TRUE(waitForMainScreen(title)) << "the main screen with the song title does not show";
+    EXPECT_GT(tailLoudness(output, 22050), 300.0) << "the song inside the file is not heard in " << output;
     pressKeys(window_, "Escape");
     EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
 }

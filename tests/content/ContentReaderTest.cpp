@@ -297,6 +297,37 @@ TEST_F(ContentReaderTest, ASongWhoseFileDoesNotLoadStaysWithAWarning) {
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
 }
 
+TEST_F(ContentReaderTest, SongsTheMusicFolderLacksAreTakenFromTheArchiveInflated) {
+    // The writer deflates every entry: these songs are read into memory.
+    ASSERT_TRUE(testmedia::writeProTrackerModule(musicFile("folder.mod"), {.rows = 4}));
+    const std::vector<std::uint8_t> module = testmedia::proTrackerModule({.rows = 4});
+    DiskDescription disk;
+    disk.songs = {{.fileName = "folder.mod", .title = "Folder", .isStream = false, .moduleFlags = 0},
+                  {.fileName = "sub\\inside.mod", .title = "Inside", .isStream = false, .moduleFlags = 0},
+                  {.fileName = "inside.wav", .title = "Wave", .isStream = true, .moduleFlags = 0},
+                  {.fileName = "nowhere.mod", .title = "Nowhere", .isStream = false, .moduleFlags = 0}};
+    ASSERT_TRUE(openDisk(disk, {{"music/folder.mod", {1, 2, 3}},
+                                {"music/sub/inside.mod", module},
+                                {"music/inside.wav", silentWav(441)}}));
+    ASSERT_TRUE(ReadDisplaySettings(*reader, settings));
+    ::testing::internal::CaptureStderr();
+    const bool read = ReadSongs(*reader, state.player, kMusicFolder, &archive, "disk.mdp");
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(read) << error();
+
+    ASSERT_EQ(state.player.songCount(), 4u);
+    // The folder's file comes first, as it always has: the archive's three bytes are no module.
+    EXPECT_NE(state.player.songAt(0)->channel, 0u);
+    EXPECT_FALSE(state.player.songAt(0)->inArchive);
+    for (std::uint32_t i : {1u, 2u}) {
+        EXPECT_NE(state.player.songAt(i)->channel, 0u) << i;
+        EXPECT_TRUE(state.player.songAt(i)->inArchive) << i;
+    }
+    EXPECT_EQ(state.player.songAt(3)->channel, 0u);
+    EXPECT_NE(warnings.find("song 3"), std::string::npos) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+}
+
 TEST_F(ContentReaderTest, BuildsScenesLayersIntervalsAndEffectsAsRecorded) {
     DiskDescription disk;
     disk.textures = {"red.png", "green.png"};

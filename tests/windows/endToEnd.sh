@@ -6,13 +6,15 @@
 # 3. Escape ends the player with exit code 0;
 # 4. a damaged archive shows the "Fatal Error" message box, and the player exits with 1 once it
 #    is closed;
-# 5. mdtool.exe render draws the same picture as this machine's mdtool.
+# 5. mdtool.exe render draws the same picture as this machine's mdtool;
+# 6. the demo released as one file, copied alone into an empty folder and started from another,
+#    opens its titled window, shows something, and ends with 0 on Escape.
 # Screenshots of each step are kept in the folder MD_E2E_SHOTS names (default: a temporary one,
 # printed when a check fails).
 set -euo pipefail
 
 if (($# != 2)) || [[ "$1" == --help || "$1" == -h ]]; then
-    sed -n '2,11p' "${BASH_SOURCE[0]}" | cut -c3-
+    sed -n '2,13p' "${BASH_SOURCE[0]}" | cut -c3-
     [[ "${1:-}" == --help || "${1:-}" == -h ]] && exit 0 || exit 2
 fi
 zip=$(realpath "$1")
@@ -68,6 +70,15 @@ waitForExit() {
 
 # The mean brightness (0 to 1) of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+# Takes screenshots of window $1 into $2 until one is not black (up to 20 s); false when none is.
+waitUntilLit() {
+    for _ in $(seq 40); do
+        import -window "$1" "$2" 2>/dev/null || true
+        [[ -s "$2" ]] && awk -v b="$(brightness "$2")" 'BEGIN { exit !(b > 0.05) }' && return 0
+        sleep 0.5
+    done
+    return 1
+}
 # How many pixels of two pictures differ by more than a few per cent.
 differingPixels() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true; }
 
@@ -96,16 +107,7 @@ else
     plate="$((plateRight - plateLeft))x$((plateBottom - plateTop))+$plateLeft+$plateTop"
     read -r nextX nextY < <(at -0.1285 -0.771)
 
-    lit=0
-    for _ in $(seq 40); do
-        import -window "$window" "$shots/player.png" 2>/dev/null || true
-        if [[ -s "$shots/player.png" ]] && awk -v b="$(brightness "$shots/player.png")" 'BEGIN { exit !(b > 0.05) }'; then
-            lit=1
-            break
-        fi
-        sleep 0.5
-    done
-    if ((lit)); then
+    if waitUntilLit "$window" "$shots/player.png"; then
         pass "the screen is not black (mean brightness $(brightness "$shots/player.png"))"
     else
         fail "the screen stays black ($shots/player.png)"
@@ -145,7 +147,7 @@ fi
 # --- 4: a damaged disk -------------------------------------------------------------------------
 damaged=$work/damaged
 mkdir -p "$damaged"
-cp "$disk/musicdisk.exe" "$disk/SDL2.dll" "$damaged/"
+cp "$disk/musicdisk.exe" "$damaged/"
 head -c 3000 "$disk/musicdisk.mdp" >"$damaged/musicdisk.mdp"
 (cd "$damaged" && exec "$wineRun" musicdisk.exe) >"$work/damaged.log" 2>&1 &
 player=$!
@@ -184,6 +186,32 @@ for time in 2 7.5; do
         fail "mdtool.exe render at $time s differs from the native render (RMSE ${rmse:-none}; $shots)"
     fi
 done
+
+# --- 6: the demo released as one file -----------------------------------------------------------
+alone=$work/alone
+mkdir -p "$alone" "$work/elsewhere"
+cp "$disk/musicdisk-demo.exe" "$alone/"
+(cd "$work/elsewhere" && exec "$wineRun" "$alone/musicdisk-demo.exe") >"$work/one-file.log" 2>&1 &
+player=$!
+window=$(waitForWindow "Neon Horizon" 90)
+if [[ -z "$window" ]]; then
+    fail "the one-file demo, alone in its folder, opens its window (log: $(tr '\n' ' ' <"$work/one-file.log"))"
+else
+    pass "the one-file demo, alone in its folder, opens its window: $(xdotool getwindowname "$window")"
+    if waitUntilLit "$window" "$shots/one-file.png"; then
+        pass "the one-file demo's screen is not black (mean brightness $(brightness "$shots/one-file.png"))"
+    else
+        fail "the one-file demo's screen stays black ($shots/one-file.png)"
+    fi
+    xdotool key --window "$window" Escape 2>/dev/null
+fi
+waitForExit "$player" 30
+player=
+if [[ "$exitCode" == 0 ]]; then
+    pass "Escape ends the one-file demo with exit code 0"
+else
+    fail "Escape ends the one-file demo with exit code 0, not $exitCode"
+fi
 
 if ((failures > 0)); then
     echo "endToEnd.sh: $failures check(s) failed; screenshots in $shots" >&2
