@@ -1,7 +1,8 @@
 // Reading 64 MiB archive entries through the library against the plain ways of getting the same
 // bytes: a deflated entry through openEntry and a 32768-byte buffered channel against one-shot
 // zlib inflation in memory, and a stored entry against a pread loop over the file. Also readLine
-// over a deflated frame list whose lines end in a bare CR, which steps back one byte per line.
+// over a deflated frame list whose lines end in a bare CR, which steps back one byte per line. And
+// the opening of a disk's archive, alone and appended to a program.
 
 #include "host/os/fileSystem.h"
 #include "tests/support/temporaryFiles.h"
@@ -239,6 +240,61 @@ void BM_ReadLineOverCrOnlyDeflatedEntry(benchmark::State& state) {
 
 } // namespace
 
+// A disk-sized archive (40 deflated entries of 8 KiB) alone, and after 12 MiB of program bytes as
+// a disk released as one file: what finding the appended archive through its end record costs.
+struct DiskArchives {
+    std::string plain;
+    std::string appended;
+
+    DiskArchives() {
+        plain = testsupport::makeTemporaryFile("zip_bench_disk");
+        appended = testsupport::makeTemporaryFile("zip_bench_one_file");
+        vfs::ZipArchive archive;
+        if (plain.empty() || appended.empty() || !archive.create(plain.c_str()))
+            std::abort();
+        const std::vector<std::uint8_t> content = makeContent();
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "images/picture-" + std::to_string(i) + ".png";
+            if (!archive.addMemory(content.data() + i * 8192, 8192, name.c_str(), vfs::kZipAddDeflated, 0))
+                std::abort();
+        }
+        archive.close();
+        std::FILE* in = std::fopen(plain.c_str(), "rb");
+        std::FILE* out = std::fopen(appended.c_str(), "wb");
+        if (!in || !out)
+            std::abort();
+        const std::vector<char> program(12 << 20, 'p');
+        std::fwrite(program.data(), 1, program.size(), out);
+        char piece[65536];
+        while (const std::size_t got = std::fread(piece, 1, sizeof piece, in))
+            std::fwrite(piece, 1, got, out);
+        std::fclose(in);
+        if (std::fclose(out) != 0)
+            std::abort();
+    }
+    ~DiskArchives() {
+        std::remove(plain.c_str());
+        std::remove(appended.c_str());
+    }
+};
+
+void openDisk(benchmark::State& state, bool appended) {
+    static DiskArchives archives;
+    vfs::channelSettings() = {vfs::makeBufferedChannel, kReadBytes, kReadBytes};
+    for (auto _ : state) {
+        vfs::ZipArchive archive;
+        const bool opened = appended ? archive.openAppended(archives.appended.c_str())
+                                     : archive.open(archives.plain.c_str(), 'r');
+        if (!opened || archive.entryCount() != 40)
+            state.SkipWithError("cannot open the archive");
+    }
+}
+
+void BM_OpenDiskArchive(benchmark::State& state) { openDisk(state, false); }
+void BM_OpenDiskAppendedToAProgram(benchmark::State& state) { openDisk(state, true); }
+
+BENCHMARK(BM_OpenDiskArchive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDiskAppendedToAProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeflatedEntryThroughOpenEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflatedEntryOneShotInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredEntryThroughOpenEntry)->Unit(benchmark::kMillisecond);
