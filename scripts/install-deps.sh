@@ -21,6 +21,10 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-liberation
     # the authoring tool: disk descriptions in YAML
     libyaml-cpp-dev
+    # the Debian package (scripts/package.sh) and its checks: the package's own tools, lintian,
+    # the AppStream and desktop entry validators, man for the manual pages' warnings, and
+    # bash-completion, whose file completion mdtool's completion uses where it is loaded
+    dpkg-dev lintian appstream desktop-file-utils man-db bash-completion
 )
 
 # Installs those of the given packages that are not installed yet.
