@@ -38,8 +38,8 @@ constexpr Command kCommands[] = {
      3, 6,
      buildDisk},
     {"pack", "DISK -o OUT [--player PATH]",
-     "a disk released as one file (as build --single-file) from a disk's archive with music/ beside it, "
-     "or a folder holding one",
+     "one file holding the player, the disk's archive and its songs, from a disk's archive with music/ "
+     "beside it, or from a folder holding one",
      3, 5, packDisk},
     {"dump", "ARCHIVE -o DIR", "DIR/disk.yaml and the files it names; build gives the same musicdisk.cfg", 3,
      3, dumpDisk},
