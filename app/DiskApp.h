@@ -145,6 +145,7 @@ class DiskApp : public effects::DiskState {
     FrameTimeline timeline_;       // render thread only
     bool toggleRequested_ = false; // render thread only
     bool quitting_ = false;        // render thread only
+    ListenerControls listener_;    // render thread only
     bool tornDown_ = false;
     char loadError_[768] = {};
 };

@@ -11,6 +11,8 @@
 // position), so pointer motion never fills the queue. When full, any other post is refused and
 // counted (refusedCount), except a quit: one slot is always kept for it, so a quit is never lost.
 
+#include "app/listenerControls.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -24,14 +26,16 @@ enum class InputKind : std::uint8_t {
     Toggle,  // switch between the window and covering the desktop
     Quit,    // stop drawing: the process is ending
     Command, // a player command (audio::PlayerCommand) with its argument
+    Listener, // a listener's request (ListenerAction) with its argument and value
 };
 
 struct InputEvent {
     InputKind kind = InputKind::Move;
     float x = 0.0f; // Move: normalised device units, (-1, 1) top left, (1, -1) bottom right
     float y = 0.0f;
-    std::int32_t command = 0; // Command
+    std::int32_t command = 0; // Command; Listener: the ListenerAction
     std::int32_t argument = 0;
+    float value = 0.0f; // Listener: a volume
 };
 
 class InputQueue {
@@ -52,6 +56,12 @@ class InputQueue {
     bool postQuit() { return post({.kind = InputKind::Quit}); }
     bool postCommand(std::int32_t command, std::int32_t argument) {
         return post({.kind = InputKind::Command, .command = command, .argument = argument});
+    }
+    bool postListener(ListenerAction action, std::int32_t argument = 0, float value = 0.0f) {
+        return post({.kind = InputKind::Listener,
+                     .command = std::int32_t(action),
+                     .argument = argument,
+                     .value = value});
     }
 
     // Draining thread: calls apply(event) for the waiting events in order, outside the lock. A

@@ -55,6 +55,9 @@ void DiskApp::ApplyInput() {
         case InputKind::Command:
             player.RunCommand(event.command, event.argument);
             break;
+        case InputKind::Listener:
+            listener_.apply(player, ListenerAction(event.command), event.argument, event.value);
+            break;
         }
     });
 }

@@ -239,6 +239,8 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             app->RequestQuit();
         } else if (wParam == VK_F4 && altHeld()) {
             app->RequestQuit();
+        } else if (ListenerRequest request; !altHeld() && listenerRequestForKey(int(wParam), request)) {
+            (void)app->input().postListener(request.action, request.argument);
         }
         return 0;
     case WM_SYSCOMMAND:

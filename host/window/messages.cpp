@@ -190,6 +190,29 @@ int virtualKey(SDL_Keycode key) {
         return VK_INSERT;
     case SDLK_DELETE:
         return VK_DELETE;
+    case SDLK_PLUS:
+    case SDLK_EQUALS: // '+' is its shifted form on most layouts
+        return VK_OEM_PLUS;
+    case SDLK_MINUS:
+        return VK_OEM_MINUS;
+    case SDLK_KP_PLUS:
+        return VK_ADD;
+    case SDLK_KP_MINUS:
+        return VK_SUBTRACT;
+    case SDLK_AUDIOPLAY:
+        return VK_MEDIA_PLAY_PAUSE;
+    case SDLK_AUDIOSTOP:
+        return VK_MEDIA_STOP;
+    case SDLK_AUDIONEXT:
+        return VK_MEDIA_NEXT_TRACK;
+    case SDLK_AUDIOPREV:
+        return VK_MEDIA_PREV_TRACK;
+    case SDLK_AUDIOMUTE:
+        return VK_VOLUME_MUTE;
+    case SDLK_VOLUMEUP:
+        return VK_VOLUME_UP;
+    case SDLK_VOLUMEDOWN:
+        return VK_VOLUME_DOWN;
     default:
         return 0;
     }

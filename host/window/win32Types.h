@@ -183,6 +183,17 @@ inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F4 = 0x73;
 inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_F12 = 0x7B;
+inline constexpr int VK_ADD = 0x6B;      // the keypad's +
+inline constexpr int VK_SUBTRACT = 0x6D; // the keypad's -
+inline constexpr int VK_VOLUME_MUTE = 0xAD;
+inline constexpr int VK_VOLUME_DOWN = 0xAE;
+inline constexpr int VK_VOLUME_UP = 0xAF;
+inline constexpr int VK_MEDIA_NEXT_TRACK = 0xB0;
+inline constexpr int VK_MEDIA_PREV_TRACK = 0xB1;
+inline constexpr int VK_MEDIA_STOP = 0xB2;
+inline constexpr int VK_MEDIA_PLAY_PAUSE = 0xB3;
+inline constexpr int VK_OEM_PLUS = 0xBB;  // '+' / '=' on the main keys
+inline constexpr int VK_OEM_MINUS = 0xBD; // '-' on the main keys
 
 // PeekMessage flags.
 inline constexpr UINT PM_NOREMOVE = 0x0000;

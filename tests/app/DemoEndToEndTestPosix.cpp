@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr Rect kPauseButton{-0.449f, -0.66f, 0.125f, 0.2222f};
 // the pause sign shown over the sun while paused.
 constexpr Rect kScroller{-0.44f, 0.68f, 0.88f, 0.66f};
 constexpr Rect kPauseSign{-0.09f, 0.36f, 0.18f, 0.32f};
+// Where each song's visualizer moves with the music.
+constexpr Rect kVisualizers{-0.9f, 0.0f, 1.8f, 0.62f};
 
 // The title plate's song name is drawn white to pale blue; the plate and the intro's sky have no
 // pixel this bright in all three channels.
@@ -369,6 +372,53 @@ TEST_F(DemoEndToEnd, DraggingTheSliderLeftMovesTheKnobAndLowersTheVolume) {
 
     // Released, the knob shows the volume now set.
     EXPECT_TRUE(knobMovedLeft(screen.shoot(kSlider), sliderBefore)) << "the knob springs back";
+    pressKeys(window_, "Escape");
+    EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
+}
+
+TEST_F(DemoEndToEnd, KeysPauseAndResumeChangeAndPickSongsAndLowerTheVolume) {
+    const std::string output = folder_.path("output.raw");
+    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output}));
+    const DemoWindow screen(client_);
+    Shot firstTitle;
+    ASSERT_TRUE(waitForMainScreen(firstTitle)) << "the main screen with the song title does not show";
+    constexpr std::size_t kHalfSecond = 22050; // frames
+    const double playing = tailLoudness(output, kHalfSecond);
+    ASSERT_GT(playing, 300.0) << "the song is not heard in " << output;
+
+    // Space pauses: the output falls silent and the visualizer, which moves while the song plays,
+    // stands still.
+    const auto visualizerMoves = [&] {
+        const Shot before = screen.shoot(kVisualizers);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return screen.shoot(kVisualizers).changedPixels(before) > 0;
+    };
+    ASSERT_TRUE(visualizerMoves()) << "the visualizer stands still while the song plays";
+    pressKeys(window_, "space");
+    EXPECT_TRUE(eventually([&] { return tailLoudness(output, 4410) < 1.0; })) << "Space does not pause";
+    EXPECT_FALSE(visualizerMoves()) << "the song position goes on while paused";
+    pressKeys(window_, "space");
+    EXPECT_TRUE(eventually([&] { return tailLoudness(output, 4410) > 300.0; })) << "Space does not resume";
+
+    // Right: the next song, with its title; 1: the first song again.
+    pressKeys(window_, "Right");
+    EXPECT_TRUE(eventually([&] {
+        const Shot title = screen.shoot(kTitlePlate);
+        return !title.empty() && title.count(isTitleInk) > 100 && title.changedPixels(firstTitle) > 100;
+    })) << "Right does not change the song title";
+    pressKeys(window_, "1");
+    EXPECT_TRUE(eventually([&] { return screen.shoot(kTitlePlate).changedPixels(firstTitle) < 20; }))
+        << "1 does not bring the first song's title back";
+
+    // Down, sixteen times: a fifth of the volume.
+    const double before = tailLoudness(output, kHalfSecond);
+    for (int i = 0; i < 16; ++i)
+        pressKeys(window_, "Down");
+    double after = -1.0;
+    EXPECT_TRUE(eventually([&] {
+        after = tailLoudness(output, kHalfSecond);
+        return after >= 0.0 && after < before * 0.45;
+    })) << "the output is no quieter: " << before << " before, " << after << " after";
     pressKeys(window_, "Escape");
     EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
 }
