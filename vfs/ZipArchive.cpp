@@ -147,6 +147,10 @@ bool ZipArchive::attach(Stream& stream) {
         return false;
     archive_ = &stream;
     writable_ = true;
+    return scanOpened();
+}
+
+bool ZipArchive::scanOpened() {
     if (!scan()) {
         close();
         return false;
@@ -205,13 +209,7 @@ bool ZipArchive::openAppended(const char* url) {
     archive_ = &own_;
     firstHeader_ = location.firstHeader;
     offsetShift_ = location.offsetShift;
-    if (!scan()) {
-        close();
-        return false;
-    }
-    for (std::uint32_t i = 0; i < entries_.count(); ++i)
-        entries_.at(i)->openMarker = 0;
-    return true;
+    return scanOpened();
 }
 
 void ZipArchive::closeOwnStream() {

@@ -110,6 +110,9 @@ class ZipArchive final : public Archive {
     };
     // Flushes, detaches the filters of and closes the archive's own URL stream.
     void closeOwnStream();
+    // The first scan of a newly opened archive: its entries, none of them opened yet; on failure
+    // the archive is closed.
+    [[nodiscard]] bool scanOpened();
     // Opens the archive's own URL stream; on failure keeps why in openError_.
     [[nodiscard]] bool openOwnStream(const char* url, char mode);
     // The body of scan: lists the entries from the first local header on.

@@ -41,17 +41,14 @@ offers() {
     ' bash "$completion" "$1" "$mdtool" "$preload" 2>&1
 }
 
-passed=0
-failed=0
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 check() {
     local line=$1 expected=$2 got
     got=$(offers "$line")
     if [[ "$got" == "$expected" ]]; then
-        echo "PASS  '$line' offers '$expected'$mode"
-        passed=$((passed + 1))
+        pass "'$line' offers '$expected'$mode"
     else
-        echo "FAIL  '$line' offers '$got', expected '$expected'$mode"
-        failed=$((failed + 1))
+        fail "'$line' offers '$got', expected '$expected'$mode"
     fi
 }
 
@@ -111,13 +108,10 @@ for command in $("$mdtool" help | sed -nE 's/^  ([a-z]+) .*/\1/p'); do
         [[ " $options " == *" $option "* ]] || unoffered+=("$option")
     done
     if ((${#unoffered[@]} == 0)); then
-        echo "PASS  'mdtool $command -' offers the options of its usage: $options"
-        passed=$((passed + 1))
+        pass "'mdtool $command -' offers the options of its usage: $options"
     else
-        echo "FAIL  'mdtool $command -' offers '$options', not ${unoffered[*]}"
-        failed=$((failed + 1))
+        fail "'mdtool $command -' offers '$options', not ${unoffered[*]}"
     fi
 done
 
-echo "completionTest: $passed passed, $failed failed"
-exit $((failed > 0))
+finishChecks completionTest

@@ -34,16 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-pass() {
-    echo "PASS  $*"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL  $*" >&2
-    failed=$((failed + 1))
-}
+source "$root/tests/support/checks.sh"
 # Runs "$@"; passes $title when it succeeds with no output, else fails showing the output.
 quietly() {
     local title=$1 output
@@ -54,10 +45,7 @@ quietly() {
         fail "$title:"$'\n'"$output"
     fi
 }
-finish() {
-    echo "debPackageTest: $passed passed, $failed failed"
-    exit $((failed > 0))
-}
+finish() { finishChecks debPackageTest; }
 
 # --- 1: the package ----------------------------------------------------------------------------
 started=$SECONDS
@@ -160,35 +148,12 @@ else
 fi
 
 # --- 5: the installed player -------------------------------------------------------------------
-# The first visible window of process $1, waited for up to $2 seconds; empty when none came.
-waitForWindow() {
-    local pid=$1 seconds=$2 id
-    for _ in $(seq $((seconds * 4))); do
-        id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-        [[ -n "$id" ]] && { echo "$id"; return 0; }
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.25
-    done
-}
-# Sets exitCode to the exit code of child $1, waited for up to $2 seconds, or to "timeout".
-waitForExit() {
-    local pid=$1 seconds=$2
-    exitCode=timeout
-    for _ in $(seq $((seconds * 4))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            exitCode=0
-            wait "$pid" || exitCode=$?
-            return 0
-        fi
-        sleep 0.25
-    done
-}
 if [[ -z "${DISPLAY:-}" ]] || ! command -v xdotool >/dev/null; then
     fail "the installed player needs an X server (DISPLAY) and xdotool"
 else
     (cd "$installed/usr/share/musicdisk/demo" && exec "$installed/usr/bin/musicdisk") >"$work/player.log" 2>&1 &
     player=$!
-    window=$(waitForWindow "$player" 60)
+    window=$(waitForWindowOf "$player" 60)
     name=$([[ -n "$window" ]] && xdotool getwindowname "$window" 2>/dev/null || true)
     if [[ "$name" == *"Neon Horizon"* ]]; then
         pass "the installed player, started in the installed demo folder, opens its window: $name"

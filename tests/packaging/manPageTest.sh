@@ -14,16 +14,7 @@ toolPage=$2
 playerPage=$3
 command -v groff >/dev/null || { echo "groff is missing: skipped"; exit 77; }
 
-passed=0
-failed=0
-pass() {
-    echo "PASS  $*"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL  $*"
-    failed=$((failed + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 for page in "$toolPage" "$playerPage"; do
     warnings=$(groff -ww -z -man "$page" 2>&1)
@@ -89,5 +80,4 @@ for command in $commands; do
     fi
 done
 
-echo "manPageTest: $passed passed, $failed failed"
-exit $((failed > 0))
+finishChecks manPageTest

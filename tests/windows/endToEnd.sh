@@ -35,38 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-pass() { echo "PASS  $*"; }
-fail() {
-    echo "FAIL  $*" >&2
-    failures=$((failures + 1))
-}
-
-# The first window whose name contains $1, waited for up to $2 seconds; empty when none came.
-waitForWindow() {
-    local name=$1 seconds=$2 id
-    for _ in $(seq $((seconds * 4))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        [[ -n "$id" ]] && { echo "$id"; return 0; }
-        sleep 0.25
-    done
-    return 0
-}
-
-# Sets exitCode to the exit code of the child process $1, waited for up to $2 seconds, or to
-# "timeout" when it still runs (in this shell: a subshell cannot wait for this shell's children).
-waitForExit() {
-    local pid=$1 seconds=$2
-    exitCode=timeout
-    for _ in $(seq $((seconds * 4))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            exitCode=0
-            wait "$pid" || exitCode=$?
-            return 0
-        fi
-        sleep 0.25
-    done
-}
+source "$root/tests/support/checks.sh"
 
 # The mean brightness (0 to 1) of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
@@ -91,7 +60,7 @@ disk=$work/zip/musicdisk
 # listener's machine would have it.
 (cd "$disk" && exec env -u SDL_AUDIODRIVER "$wineRun" musicdisk.exe) >"$work/player.log" 2>&1 &
 player=$!
-window=$(waitForWindow "Neon Horizon" 90)
+window=$(waitForWindowNamed "Neon Horizon" 90)
 if [[ -z "$window" ]]; then
     fail "the demo disk opens a window named after its title (log: $(tr '\n' ' ' <"$work/player.log"))"
 else
@@ -151,7 +120,7 @@ cp "$disk/musicdisk.exe" "$damaged/"
 head -c 3000 "$disk/musicdisk.mdp" >"$damaged/musicdisk.mdp"
 (cd "$damaged" && exec "$wineRun" musicdisk.exe) >"$work/damaged.log" 2>&1 &
 player=$!
-box=$(waitForWindow "Fatal Error" 60)
+box=$(waitForWindowNamed "Fatal Error" 60)
 if [[ -z "$box" ]]; then
     fail "a damaged disk shows the \"Fatal Error\" box (log: $(tr '\n' ' ' <"$work/damaged.log"))"
 else
@@ -193,7 +162,7 @@ mkdir -p "$alone" "$work/elsewhere"
 cp "$disk/musicdisk-demo.exe" "$alone/"
 (cd "$work/elsewhere" && exec "$wineRun" "$alone/musicdisk-demo.exe") >"$work/one-file.log" 2>&1 &
 player=$!
-window=$(waitForWindow "Neon Horizon" 90)
+window=$(waitForWindowNamed "Neon Horizon" 90)
 if [[ -z "$window" ]]; then
     fail "the one-file demo, alone in its folder, opens its window (log: $(tr '\n' ' ' <"$work/one-file.log"))"
 else
@@ -213,9 +182,8 @@ else
     fail "Escape ends the one-file demo with exit code 0, not $exitCode"
 fi
 
-if ((failures > 0)); then
-    echo "endToEnd.sh: $failures check(s) failed; screenshots in $shots" >&2
+if ((failed > 0)); then
+    echo "endToEnd.sh: screenshots in $shots" >&2
     MD_E2E_SHOTS=$shots # keep them
-    exit 1
 fi
-echo "endToEnd.sh: every check passed"
+finishChecks endToEnd.sh
