@@ -34,6 +34,8 @@ DiskApp::~DiskApp() {
 int DiskApp::Run() {
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
+    // Before the render thread, which publishes what plays once the controls are served.
+    StartMediaControls();
     startRenderThread();
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     player.StartFirstSong();
@@ -64,6 +66,8 @@ void DiskApp::TearDown() {
     if (tornDown_)
         return;
     tornDown_ = true;
+    // The bus thread posts to the window and the input queue: it ends before either goes.
+    mediaBus_.stop();
     // Device objects are released on this thread: the context comes back from the render thread.
     if (device)
         (void)device->makeCurrent();

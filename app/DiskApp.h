@@ -3,17 +3,18 @@
 // constructs it, loads the disk's content into it (LoadContent), runs the message loop (Run) and
 // tears it down; the render thread draws every frame from it (RenderFrame).
 //
-// Threads: input from other threads (the window procedure's pointer, button, toggle and quit)
-// arrives through the input queue, which the render thread drains at the top of each frame. The
-// fields both threads touch are relaxed atomics (the pointer, display and player state in
-// effects::DiskState; running here). The render thread is joined before the teardown, so the
-// teardown never overlaps a frame.
+// Threads: input from other threads (the window procedure's pointer, button, toggle and quit, the
+// desktop's media controls) arrives through the input queue, which the render thread drains at the
+// top of each frame. The fields both threads touch are relaxed atomics (the pointer, display and
+// player state in effects::DiskState; running here). The render thread is joined before the
+// teardown, so the teardown never overlaps a frame.
 
 #include "app/FrameTimeline.h"
 #include "app/InputQueue.h"
 #include "content/musicFolder.h"
 #include "effects/DiskState.h"
 #include "host/gfx/d3dTypes.h"
+#include "host/media/MediaBus.h"
 #include "host/window/win32Types.h"
 #include "platform/BlockPtr.h"
 #include "platform/OwningPtrArray.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -108,6 +110,17 @@ class DiskApp : public effects::DiskState {
     // Replaces the clock that times the main screen (tests); before the render thread starts.
     void setClock(Clock clock) { timeline_.setClock(std::move(clock)); }
 
+    // ---- The desktop's media controls (mediaControls.cpp) -------------------------------------
+    // Describes the disk to the controls and starts serving them; the window is shown and the
+    // render thread not started yet. Without a session bus nothing happens, silently.
+    void StartMediaControls();
+    // The bus thread's requests: player requests through the input queue, raising and quitting
+    // through the window's messages (kRaiseMessage, kQuitMessage).
+    void CarryOutMediaRequest(host::media::Request request, double value);
+    // The render thread, each frame while the controls are served: the song, status, volume and
+    // position they report. Allocates nothing.
+    void PublishMediaState();
+
     // The aspect ratio the effects were last laid out for.
     [[nodiscard]] float previousAspect() const { return previousAspect_; }
 
@@ -146,9 +159,16 @@ class DiskApp : public effects::DiskState {
     bool toggleRequested_ = false; // render thread only
     bool quitting_ = false;        // render thread only
     ListenerControls listener_;    // render thread only
+    host::media::MediaBus mediaBus_; // started by Run, stopped by TearDown
+    std::string archivePath_;        // the disk archive last loaded, as given
     bool tornDown_ = false;
     char loadError_[768] = {};
 };
+
+// Messages of the application's own, posted to its window from other threads: bring the window to
+// the front; quit as Escape does.
+inline constexpr host::window::UINT kRaiseMessage = host::window::WM_APP + 1;
+inline constexpr host::window::UINT kQuitMessage = host::window::WM_APP + 2;
 
 // The window procedure of the class "vrem"; finds its DiskApp in GWL_USERDATA.
 host::window::LRESULT WindowProc(host::window::HWND window, host::window::UINT message,

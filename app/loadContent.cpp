@@ -111,6 +111,7 @@ bool DiskApp::LoadArchive(const char* archivePath, const OffscreenDisplay* offsc
             showFatalError(owner, loadError_);
     };
     loadError_[0] = 0;
+    archivePath_ = archivePath ? archivePath : "";
 
     // A file that opens but holds no archive from its first byte may be a disk released as one
     // file: the program with its archive appended.

@@ -67,9 +67,10 @@ void DiskApp::RenderFrame() {
     ApplyInput();
     if (toggleRequested_)
         ToggleDisplayMode();
-    if (!IsWindow(window) || !IsWindowVisible(window) || quitting_)
-        return;
-    DrawFrame();
+    if (IsWindow(window) && IsWindowVisible(window) && !quitting_)
+        DrawFrame();
+    // After the frame's commands and auto-advance: what the desktop's media controls report.
+    PublishMediaState();
 }
 
 void DiskApp::DrawFrame() {

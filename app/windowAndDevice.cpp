@@ -243,6 +243,14 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             (void)app->input().postListener(request.action, request.argument);
         }
         return 0;
+    case kRaiseMessage:
+        // On top of the other windows (a covering window stays topmost), activated when shown.
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        return 0;
+    case kQuitMessage:
+        if (app)
+            app->RequestQuit();
+        return 0;
     case WM_SYSCOMMAND:
         if (altHeld())
             return 0; // Alt alone must not open the system menu

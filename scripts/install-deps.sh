@@ -21,6 +21,9 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-liberation
     # the authoring tool: disk descriptions in YAML
     libyaml-cpp-dev
+    # the desktop's media controls: sd-bus (libsystemd); for their tests a private session bus
+    # (dbus-daemon) and gdbus to call and watch the player
+    libsystemd-dev dbus-daemon libglib2.0-bin
     # the Debian package (scripts/package.sh) and its checks: the package's own tools, lintian,
     # the AppStream and desktop entry validators, man for the manual pages' warnings, and
     # bash-completion, whose file completion mdtool's completion uses where it is loaded

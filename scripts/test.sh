@@ -2,7 +2,7 @@
 # Installs what is missing, configures, builds and runs every test.
 #   scripts/test.sh [BUILD_DIR] [extra CMake arguments...]
 # Without a display (a server, a container) the window tests run on a private Xvfb started here
-# and stopped at the end.
+# and stopped at the end; without a session bus, the media-control tests on a private bus, the same.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
@@ -15,6 +15,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OP
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 source "$root/scripts/private-display.sh"
+source "$root/scripts/private-bus.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j"$(nproc)"

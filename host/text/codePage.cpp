@@ -66,6 +66,14 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+std::string windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char byte : text)
+        appendUtf8(out, windows1252ToUtf16(static_cast<unsigned char>(byte)));
+    return out;
+}
+
 std::string mixedTextToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -33,6 +33,10 @@ int MultiByteToWideChar(unsigned codePage, std::uint32_t flags, const char* text
 // Appends the UTF-8 bytes of the character `c` (at most U+10FFFF).
 void appendUtf8(std::string& out, char32_t c);
 
+// Windows-1252 text (a disk's title and song titles) as UTF-8, character for character as the
+// window shows it: every byte is read in the code page, even where bytes look like UTF-8.
+[[nodiscard]] std::string windows1252ToUtf8(std::string_view text);
+
 // Text for people to read that may mix UTF-8 (this system's file names) with 8-bit text in the
 // code page (names and titles from Windows-made data), as UTF-8: each well-formed UTF-8 sequence
 // is kept, every other byte is read as Windows-1252. Never fails.

@@ -128,6 +128,7 @@ inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000; // from here on, messages of the application's own
 
 // WM_SIZE wParam.
 inline constexpr WPARAM SIZE_RESTORED = 0;

@@ -82,16 +82,18 @@ class PlayerProcess {
   public:
     // Starts "./<name>" in the folder ("./<name>.exe" on Windows), or with `elsewhere` the player
     // by its absolute path from that working directory. With `display` false the player runs with
-    // no display at all. `overrides` ("NAME=value") replace inherited variables; SDL_AUDIODRIVER is "dummy"
-    // unless they name another driver.
+    // no display at all. `overrides` ("NAME=value") replace inherited variables, and a bare "NAME"
+    // leaves the variable out; SDL_AUDIODRIVER is "dummy" unless they name another driver.
     PlayerProcess(const DiskFolder& folder, bool display = true, const std::vector<std::string>& overrides = {},
                   const std::string& elsewhere = {})
         : errPath_(folder.path(".stderr")) {
         std::vector<std::string> environment;
         const auto overridden = [&](const std::string& entry) {
-            for (const std::string& override : overrides)
-                if (entry.compare(0, override.find('=') + 1, override, 0, override.find('=') + 1) == 0)
+            for (const std::string& override : overrides) {
+                const std::string name = override.substr(0, override.find('=')) + "=";
+                if (entry.compare(0, name.size(), name) == 0)
                     return true;
+            }
             return false;
         };
         for (const std::string& entry : testsupport::currentEnvironment()) {
@@ -103,7 +105,9 @@ class PlayerProcess {
         }
         if (!overridden("SDL_AUDIODRIVER="))
             environment.push_back("SDL_AUDIODRIVER=dummy");
-        environment.insert(environment.end(), overrides.begin(), overrides.end());
+        for (const std::string& override : overrides)
+            if (override.find('=') != std::string::npos)
+                environment.push_back(override);
         testsupport::ChildOptions options;
         options.workingDirectory = elsewhere.empty() ? folder.dir() : elsewhere;
         options.environment = std::move(environment);

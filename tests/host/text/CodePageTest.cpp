@@ -38,6 +38,21 @@ TEST(CodePage, ReportsTheSizeNeededAndRefusesSmallBuffers) {
     EXPECT_EQ(std::u16string(exact, 3), u"tit");
 }
 
+TEST(CodePage, ReadsEveryByteOfWindows1252TextInTheCodePage) {
+    struct Case {
+        std::string in;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Night Drive", "Night Drive"},
+        {"Caf\xe9 \x80 \x93Neon\x94", "Caf\u00e9 \u20ac \u201cNeon\u201d"},
+        {"Caf\xc3\xa9", "Caf\u00c3\u00a9"}, // two code-page characters, as the window shows them
+        {"\x81\x9d", "\u0081\u009d"},       // undefined: keep their value
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::text::windows1252ToUtf8(c.in), c.expected) << c.in;
+}
+
 TEST(CodePage, ReadsMixedTextAsUtf8WhereWellFormedAndWindows1252Elsewhere) {
     struct Case {
         std::string in;
