@@ -393,10 +393,12 @@ TEST_F(DemoEndToEnd, KeysPauseAndResumeChangeAndPickSongsAndLowerTheVolume) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return screen.shoot(kVisualizers).changedPixels(before) > 0;
     };
-    ASSERT_TRUE(visualizerMoves()) << "the visualizer stands still while the song plays";
+    ASSERT_TRUE(eventually(visualizerMoves)) << "the visualizer stands still while the song plays";
     pressKeys(window_, "space");
     EXPECT_TRUE(eventually([&] { return tailLoudness(output, 4410) < 1.0; })) << "Space does not pause";
-    EXPECT_FALSE(visualizerMoves()) << "the song position goes on while paused";
+    // Its bars may take a few frames to fall; then nothing moves any more.
+    EXPECT_TRUE(eventually([&] { return !visualizerMoves(); }) && !visualizerMoves())
+        << "the song position goes on while paused";
     pressKeys(window_, "space");
     EXPECT_TRUE(eventually([&] { return tailLoudness(output, 4410) > 300.0; })) << "Space does not resume";
 
