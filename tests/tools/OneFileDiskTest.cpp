@@ -111,6 +111,11 @@ TEST_F(OneFileDiskTest, TheDemoAsOneFileIsItsFolderDiskPackedAndDumpsTheSame) {
     for (const char* song : {"night-drive.mod", "city-lights.xm", "drift.ogg"})
         EXPECT_TRUE(read(std::string("dumpOne/music/") + song) == read(std::string("dumpFolder/music/") + song))
             << song;
+
+    // Drawn the same, its visualizer moved by the song inside the file.
+    ASSERT_EQ(mdtool({"render", MD_DEMO_ONE_FILE, "--time", "7.5", "-o", "one.png"}).exitCode, 0);
+    ASSERT_EQ(mdtool({"render", folder + "/musicdisk.mdp", "--time", "7.5", "-o", "folder.png"}).exitCode, 0);
+    EXPECT_TRUE(read("one.png") == read("folder.png"));
 }
 #endif
 
