@@ -48,17 +48,6 @@ bool isBright(const std::uint8_t* rgb) {
     return rgb[0] > 0xA0 && rgb[1] > 0xA0 && rgb[2] > 0xA0;
 }
 
-// A temporary folder holding links to the finished demo disk: its player, archive and music.
-class DemoFolder : public DiskFolder {
-  public:
-    DemoFolder() : DiskFolder("musicdisk") {
-        std::filesystem::remove(path("musicdisk"));
-        std::filesystem::remove(path("music"));
-        for (const char* name : {"musicdisk", "musicdisk.mdp", "music"})
-            std::filesystem::create_symlink(std::string(MD_DEMO_DISK_DIR) + "/" + name, path(name));
-    }
-};
-
 // A temporary folder holding nothing but the demo disk released as one file.
 class OneFileDemoFolder : public DiskFolder {
   public:

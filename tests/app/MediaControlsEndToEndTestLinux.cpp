@@ -16,17 +16,6 @@ namespace {
 
 using namespace apptest;
 
-// A temporary folder holding links to the finished demo disk: its player, archive and music.
-class DemoFolder : public DiskFolder {
-  public:
-    DemoFolder() : DiskFolder("musicdisk") {
-        std::filesystem::remove(path("musicdisk"));
-        std::filesystem::remove(path("music"));
-        for (const char* name : {"musicdisk", "musicdisk.mdp", "music"})
-            std::filesystem::create_symlink(std::string(MD_DEMO_DISK_DIR) + "/" + name, path(name));
-    }
-};
-
 constexpr const char* kObject = "/org/mpris/MediaPlayer2";
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 

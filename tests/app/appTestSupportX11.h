@@ -188,4 +188,17 @@ class BareXServer {
     testsupport::ProcessId pid_ = 0;
 };
 
+#ifdef MD_DEMO_DISK_DIR
+// A temporary folder holding links to the finished demo disk: its player, archive and music.
+class DemoFolder : public DiskFolder {
+  public:
+    DemoFolder() : DiskFolder("musicdisk") {
+        std::filesystem::remove(path("musicdisk"));
+        std::filesystem::remove(path("music"));
+        for (const char* name : {"musicdisk", "musicdisk.mdp", "music"})
+            std::filesystem::create_symlink(std::string(MD_DEMO_DISK_DIR) + "/" + name, path(name));
+    }
+};
+#endif
+
 } // namespace apptest
