@@ -192,6 +192,9 @@ TEST_F(MediaControlsEndToEnd, WithoutASessionBusThePlayerPlaysAndSaysNothingAbou
         pressKeys(window_, "Escape");
         EXPECT_EQ(player_->waitForExit(), 0) << environment[0] << ": " << player_->standardError();
         std::string said = player_->standardError();
+        // A sanitizer build lists the leak suppressions it used at the end; those are not the
+        // player's words (SDL itself loads libdbus).
+        said = said.substr(0, said.find("Suppressions used:"));
         std::transform(said.begin(), said.end(), said.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         EXPECT_EQ(said.find("bus"), std::string::npos) << environment[0] << ": " << player_->standardError();
