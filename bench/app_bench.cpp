@@ -10,6 +10,8 @@
 // queue, as the window procedure and the render thread pass them.
 
 #include "app/DiskApp.h"
+#include "app/listenerControls.h"
+#include "host/media/MediaBus.h"
 #include "app/InputQueue.h"
 #include "content/ContentReader.h"
 #include "content/DiskArchiveWriter.h"
@@ -261,6 +263,34 @@ void BM_InputOfAFrame(benchmark::State& state) {
     state.counters["events"] = 19;
 }
 BENCHMARK(BM_InputOfAFrame);
+
+// A frame's listener requests, from keys or the desktop's media controls: posted, drained and
+// carried out on a player with one song (volume steps, a mute and back, pause and resume), and the
+// state the media controls are shown published.
+void BM_ListenerRequestsOfAFrame(benchmark::State& state) {
+    host::audio::Engine engine;
+    if (!engine.initManualClock())
+        return state.SkipWithError("no engine");
+    audio::Player player(engine);
+    player.AddSong("", "none", 0, false);
+    app::InputQueue queue;
+    app::ListenerControls controls;
+    host::media::MediaBus bus;
+    for (auto _ : state) {
+        queue.postListener(app::ListenerAction::VolumeStep, -5);
+        queue.postListener(app::ListenerAction::VolumeStep, 5);
+        queue.postListener(app::ListenerAction::ToggleMute);
+        queue.postListener(app::ListenerAction::ToggleMute);
+        queue.postListener(app::ListenerAction::PlayPause);
+        queue.postListener(app::ListenerAction::PlayPause);
+        queue.drain([&](const app::InputEvent& event) {
+            controls.apply(player, app::ListenerAction(event.command), event.argument, event.value);
+        });
+        bus.publish({.track = player.currentSong(), .volume = engine.getVolume()});
+    }
+    state.counters["requests"] = 6;
+}
+BENCHMARK(BM_ListenerRequestsOfAFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
