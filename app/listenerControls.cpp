@@ -59,20 +59,24 @@ void ListenerControls::setVolume(audio::Player& player, float volume) {
 
 void ListenerControls::apply(audio::Player& player, ListenerAction action, std::int32_t argument,
                              float value) {
-    const std::int32_t current = player.currentSong();
-    const audio::Song* song = current >= 0 ? player.songAt(std::uint32_t(current)) : nullptr;
-    const std::uint32_t state =
-        song ? player.engine().channelIsActive(song->channel) : std::uint32_t(host::audio::kActiveStopped);
+    // The current song's channel state, asked only by the requests that depend on it.
+    const auto currentState = [&player] {
+        const std::int32_t current = player.currentSong();
+        const audio::Song* song = current >= 0 ? player.songAt(std::uint32_t(current)) : nullptr;
+        return song ? player.engine().channelIsActive(song->channel)
+                    : std::uint32_t(host::audio::kActiveStopped);
+    };
     switch (action) {
     case ListenerAction::PlayPause:
-        player.RunCommand(
-            state == host::audio::kActiveStopped ? audio::kCommandPlay : audio::kCommandPauseResume, 0);
+        player.RunCommand(currentState() == host::audio::kActiveStopped ? audio::kCommandPlay
+                                                                        : audio::kCommandPauseResume,
+                          0);
         break;
     case ListenerAction::Play:
         player.RunCommand(audio::kCommandPlay, 0);
         break;
     case ListenerAction::Pause:
-        if (state == host::audio::kActivePlaying)
+        if (currentState() == host::audio::kActivePlaying)
             player.RunCommand(audio::kCommandPauseResume, 0);
         break;
     case ListenerAction::Stop:

@@ -10,7 +10,6 @@
 #include "host/window/user.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace app {
 
@@ -97,36 +96,25 @@ void DiskApp::CarryOutMediaRequest(host::media::Request request, double value) {
     using host::media::Request;
     // The bus thread: only the input queue and posted messages, which any thread may use. The
     // window outlives the bus thread (TearDown stops the bus first).
-    switch (request) {
-    case Request::Raise:
-        (void)host::window::PostMessageW(window, kRaiseMessage, 0, 0);
-        break;
-    case Request::Quit:
-        (void)host::window::PostMessageW(window, kQuitMessage, 0, 0);
-        break;
-    case Request::Play:
-        (void)input_.postListener(ListenerAction::Play);
-        break;
-    case Request::Pause:
-        (void)input_.postListener(ListenerAction::Pause);
-        break;
-    case Request::PlayPause:
-        (void)input_.postListener(ListenerAction::PlayPause);
-        break;
-    case Request::Stop:
-        (void)input_.postListener(ListenerAction::Stop);
-        break;
-    case Request::Next:
-        (void)input_.postListener(ListenerAction::Next);
-        break;
-    case Request::Previous:
-        (void)input_.postListener(ListenerAction::Previous);
-        break;
-    case Request::SetVolume:
-        if (std::isfinite(value))
-            (void)input_.postListener(ListenerAction::SetVolume, 0, float(std::clamp(value, 0.0, 1.0)));
-        break;
+    if (request == Request::Raise || request == Request::Quit) {
+        (void)host::window::PostMessageW(window, request == Request::Raise ? kRaiseMessage : kQuitMessage, 0,
+                                         0);
+        return;
     }
+    // The rest are a listener's requests, as the keys make them. A volume is brought within 0..1
+    // so that it converts to a float; a NaN stays one and is refused where it is carried out.
+    static constexpr struct {
+        Request request;
+        ListenerAction action;
+    } kActions[] = {
+        {Request::Play, ListenerAction::Play},           {Request::Pause, ListenerAction::Pause},
+        {Request::PlayPause, ListenerAction::PlayPause}, {Request::Stop, ListenerAction::Stop},
+        {Request::Next, ListenerAction::Next},           {Request::Previous, ListenerAction::Previous},
+        {Request::SetVolume, ListenerAction::SetVolume},
+    };
+    for (const auto& entry : kActions)
+        if (entry.request == request)
+            (void)input_.postListener(entry.action, 0, float(std::clamp(value, 0.0, 1.0)));
 }
 
 void DiskApp::PublishMediaState() {

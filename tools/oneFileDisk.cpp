@@ -80,22 +80,15 @@ class OneFileWriter {
     void finish(const std::vector<WrittenEntry>& entries) {
         const std::uint64_t directory = position_;
         for (const WrittenEntry& entry : entries) {
-            std::uint8_t record[vfs::kZipCentralHeaderBytes] = {};
-            vfs::storeLe32(record, vfs::kZipCentralSignature);
-            vfs::storeLe16(record + 4, vfs::kZipWriterVersion);
-            vfs::putZipHeaderFields(record + 6, entry.method, entry.crc, entry.compressed, entry.uncompressed,
-                                    std::uint32_t(entry.name.size()));
-            vfs::storeLe32(record + 38, vfs::kZipWriterExternalAttributes);
-            vfs::storeLe32(record + 42, std::uint32_t(entry.headerOffset));
+            std::uint8_t record[vfs::kZipCentralHeaderBytes];
+            vfs::putZipCentralRecord(record, entry.method, entry.crc, entry.compressed, entry.uncompressed,
+                                     std::uint32_t(entry.name.size()), std::uint32_t(entry.headerOffset));
             put(record, sizeof record);
             put(entry.name.data(), entry.name.size());
         }
-        std::uint8_t end[vfs::kZipEndRecordBytes] = {};
-        vfs::storeLe32(end, vfs::kZipEndSignature);
-        vfs::storeLe16(end + 8, std::uint32_t(entries.size()));
-        vfs::storeLe16(end + 10, std::uint32_t(entries.size()));
-        vfs::storeLe32(end + 12, std::uint32_t(position_ - directory));
-        vfs::storeLe32(end + 16, std::uint32_t(directory));
+        std::uint8_t end[vfs::kZipEndRecordBytes];
+        vfs::putZipEndRecord(end, std::uint32_t(entries.size()), std::uint32_t(position_ - directory),
+                             std::uint32_t(directory));
         put(end, sizeof end);
         out_.flush();
     }

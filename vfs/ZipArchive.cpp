@@ -19,10 +19,8 @@ namespace vfs {
 
 namespace {
 
-// What this writer puts into the fields it writes.
-constexpr std::uint16_t kVersion = kZipWriterVersion;
+// The one method this writer writes.
 constexpr std::uint16_t kMethodDeflate = 8;
-constexpr std::uint32_t kExternalAttributes = kZipWriterExternalAttributes;
 
 // Offsets within the 42 bytes of a central record that follow its signature.
 constexpr std::uint32_t kRecordNameLength = 24;
@@ -38,13 +36,6 @@ constexpr std::uint32_t kMaxEntries = 0xFFFE;
 constexpr std::uint32_t kCopyPieceBytes = 65536;
 // Longest name addFile derives from a URL, in bytes.
 constexpr std::uint32_t kMaxDerivedNameBytes = 255;
-
-// The 26 header fields as this writer writes them: version 20, flags 0, deflate, time and date
-// 0, no extra field. The central record repeats them.
-void putHeaderFields(std::uint8_t* out, std::uint32_t crc, std::uint32_t compressed,
-                     std::uint32_t uncompressed, std::uint32_t nameLength) {
-    putZipHeaderFields(out, kMethodDeflate, crc, compressed, uncompressed, nameLength);
-}
 
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -521,15 +512,8 @@ bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& recor
     std::uint32_t count = records.count();
     if (added) {
         std::uint8_t record[kZipCentralHeaderBytes];
-        storeLe32(record, kZipCentralSignature);
-        storeLe16(record + 4, kVersion); // version made by
-        putHeaderFields(record + 6, added->crc, added->compressedSize, added->uncompressedSize,
-                        added->nameLength);
-        storeLe16(record + 32, 0); // comment length
-        storeLe16(record + 34, 0); // disk number start
-        storeLe16(record + 36, 0); // internal attributes
-        storeLe32(record + 38, kExternalAttributes);
-        storeLe32(record + 42, added->headerOffset);
+        putZipCentralRecord(record, kMethodDeflate, added->crc, added->compressedSize,
+                            added->uncompressedSize, added->nameLength, added->headerOffset);
         written = written && writeAll(stream, record, kZipCentralHeaderBytes) &&
                   writeAll(stream, added->name, added->nameLength);
         ++count;
@@ -538,14 +522,8 @@ bool ZipArchive::writeCentralDirectory(const platform::CentralRecordArray& recor
     // An offset or a size that does not fit its field would make the archive a ZIP64 one.
     written = written && centralOffset_ <= kLargestField && directoryEnd - centralOffset_ <= kLargestField;
     std::uint8_t endRecord[kZipEndRecordBytes];
-    storeLe32(endRecord, kZipEndSignature);
-    storeLe16(endRecord + 4, 0);
-    storeLe16(endRecord + 6, 0);
-    storeLe16(endRecord + 8, count);
-    storeLe16(endRecord + 10, count);
-    storeLe32(endRecord + 12, std::uint32_t(directoryEnd - centralOffset_));
-    storeLe32(endRecord + 16, std::uint32_t(centralOffset_));
-    storeLe16(endRecord + 20, 0);
+    putZipEndRecord(endRecord, count, std::uint32_t(directoryEnd - centralOffset_),
+                    std::uint32_t(centralOffset_));
     written = written && writeAll(stream, endRecord, kZipEndRecordBytes);
     // Everything must reach the file before it is cut after the end record; what a longer old
     // directory left behind would otherwise follow it. A block of memory that is too small shows
@@ -604,7 +582,7 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     const std::uint64_t dataOffset = headerOffset + kZipLocalHeaderBytes + nameLength;
     std::uint8_t header[kZipLocalHeaderBytes];
     storeLe32(header, kZipLocalSignature);
-    putHeaderFields(header + 4, 0, 0, 0, std::uint32_t(nameLength));
+    putZipHeaderFields(header + 4, kMethodDeflate, 0, 0, 0, std::uint32_t(nameLength));
     ZlibCodec codec;
     codec.setWindowBits(-15);
     Crc32 crc;
@@ -628,7 +606,8 @@ bool ZipArchive::addFile(const char* url, const char* name, std::int32_t method,
     }
 
     const auto compressed = std::uint32_t(dataEnd - dataOffset);
-    putHeaderFields(header + 4, crc.value(), compressed, uncompressed, std::uint32_t(nameLength));
+    putZipHeaderFields(header + 4, kMethodDeflate, crc.value(), compressed, uncompressed,
+                       std::uint32_t(nameLength));
     centralOffset_ = dataEnd;
     const NewRecord added{
         crc.value(), compressed, uncompressed, std::uint32_t(headerOffset), name, std::uint32_t(nameLength)};

@@ -30,6 +30,30 @@ void putZipHeaderFields(std::uint8_t* out, std::uint16_t method, std::uint32_t c
     storeLe16(out + 24, 0);
 }
 
+void putZipCentralRecord(std::uint8_t* out, std::uint16_t method, std::uint32_t crc, std::uint32_t compressed,
+                         std::uint32_t uncompressed, std::uint32_t nameLength, std::uint32_t headerOffset) {
+    storeLe32(out, kZipCentralSignature);
+    storeLe16(out + 4, kZipWriterVersion); // version made by
+    putZipHeaderFields(out + 6, method, crc, compressed, uncompressed, nameLength);
+    storeLe16(out + 32, 0); // comment length
+    storeLe16(out + 34, 0); // disk number start
+    storeLe16(out + 36, 0); // internal attributes
+    storeLe32(out + 38, kZipWriterExternalAttributes);
+    storeLe32(out + 42, headerOffset);
+}
+
+void putZipEndRecord(std::uint8_t* out, std::uint32_t entries, std::uint32_t directoryBytes,
+                     std::uint32_t directoryOffset) {
+    storeLe32(out, kZipEndSignature);
+    storeLe16(out + 4, 0); // this disk
+    storeLe16(out + 6, 0); // the directory's disk
+    storeLe16(out + 8, entries);
+    storeLe16(out + 10, entries);
+    storeLe32(out + 12, directoryBytes);
+    storeLe32(out + 16, directoryOffset);
+    storeLe16(out + 20, 0); // comment length
+}
+
 std::int32_t zipMethodCode(std::uint16_t method) {
     switch (method) {
     case 0:

@@ -53,6 +53,15 @@ inline constexpr std::uint32_t kZipWriterExternalAttributes = 0x00002020;
 void putZipHeaderFields(std::uint8_t* out, std::uint16_t method, std::uint32_t crc, std::uint32_t compressed,
                         std::uint32_t uncompressed, std::uint32_t nameLength);
 
+// A central record as this system's writers write it, for an entry whose local header lies at
+// `headerOffset`: the 46 bytes before the name, which follows it.
+void putZipCentralRecord(std::uint8_t* out, std::uint16_t method, std::uint32_t crc, std::uint32_t compressed,
+                         std::uint32_t uncompressed, std::uint32_t nameLength, std::uint32_t headerOffset);
+// The end record of an archive on one disk without a comment: `entries` central records, the
+// directory's `directoryBytes` from `directoryOffset`.
+void putZipEndRecord(std::uint8_t* out, std::uint32_t entries, std::uint32_t directoryBytes,
+                     std::uint32_t directoryOffset);
+
 // The method code of an entry (ZipMethodCode) for the method number of its header.
 [[nodiscard]] std::int32_t zipMethodCode(std::uint16_t method);
 

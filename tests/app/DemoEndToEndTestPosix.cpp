@@ -138,6 +138,12 @@ class DemoWindow {
     WindowGeometry client_;
 };
 
+// Whether the title plate shows a song title other than `earlier`'s.
+bool showsAnotherTitle(const DemoWindow& screen, const Shot& earlier) {
+    const Shot title = screen.shoot(kTitlePlate);
+    return !title.empty() && title.count(isTitleInk) > 100 && title.changedPixels(earlier) > 100;
+}
+
 // The left button held down at a root pixel until destroyed. Effects poll the button once per
 // frame, so a test keeps it down until it has seen the press take effect.
 class HeldButton {
@@ -200,8 +206,8 @@ class DemoEndToEnd : public ::testing::Test {
     // Starts the player and waits for its window; false (with the reason recorded) when none shows.
     // By default the demo folder's player in that folder; else `folder`'s player by its path from
     // the working directory `elsewhere`.
-    [[nodiscard]] bool start(const std::vector<std::string>& environment = {}, const DiskFolder* folder = nullptr,
-                             const std::string& elsewhere = {}) {
+    [[nodiscard]] bool start(const std::vector<std::string>& environment = {},
+                             const DiskFolder* folder = nullptr, const std::string& elsewhere = {}) {
         player_ = std::make_unique<PlayerProcess>(folder ? *folder : folder_, true, environment, elsewhere);
         window_ = waitForWindow(player_->pid());
         if (window_ == 0) {
@@ -313,10 +319,8 @@ TEST_F(DemoEndToEnd, CreditsShowsTheScrollerNextChangesTheTitleAndExitQuits) {
 
     {
         const HeldButton next(screen.centreX(kNextButton), screen.centreY(kNextButton));
-        EXPECT_TRUE(eventually([&] {
-            const Shot title = screen.shoot(kTitlePlate);
-            return !title.empty() && title.count(isTitleInk) > 100 && title.changedPixels(firstTitle) > 100;
-        })) << "the song title does not change after a click on next";
+        EXPECT_TRUE(eventually([&] { return showsAnotherTitle(screen, firstTitle); }))
+            << "the song title does not change after a click on next";
     }
 
     const HeldButton exit(screen.centreX(kExitButton), screen.centreY(kExitButton));
@@ -393,10 +397,8 @@ TEST_F(DemoEndToEnd, KeysPauseAndResumeChangeAndPickSongsAndLowerTheVolume) {
 
     // Right: the next song, with its title; 1: the first song again.
     pressKeys(window_, "Right");
-    EXPECT_TRUE(eventually([&] {
-        const Shot title = screen.shoot(kTitlePlate);
-        return !title.empty() && title.count(isTitleInk) > 100 && title.changedPixels(firstTitle) > 100;
-    })) << "Right does not change the song title";
+    EXPECT_TRUE(eventually([&] { return showsAnotherTitle(screen, firstTitle); }))
+        << "Right does not change the song title";
     pressKeys(window_, "1");
     EXPECT_TRUE(eventually([&] { return screen.shoot(kTitlePlate).changedPixels(firstTitle) < 20; }))
         << "1 does not bring the first song's title back";

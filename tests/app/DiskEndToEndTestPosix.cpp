@@ -57,6 +57,12 @@ void writeIntroDisk(const DiskFolder& folder, bool windowed, bool allowModeToggl
     ASSERT_TRUE(testmedia::writeProTrackerModule(folder.path("music/long.mod"), song));
 }
 
+// Whether the intro disk's red and blue images show side by side in the client area.
+bool introShows(const WindowGeometry& client) {
+    return screenPixel(client.x + client.width / 4, client.y + client.height / 2) == kRed &&
+           screenPixel(client.x + 3 * client.width / 4, client.y + client.height / 2) == kBlue;
+}
+
 class DiskEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -77,10 +83,7 @@ TEST_F(DiskEndToEnd, OpensItsWindowDrawsTheIntroAndQuitsWithEscape) {
     const WindowGeometry client = windowGeometry(window);
     EXPECT_EQ(client.width, 853);
     EXPECT_EQ(client.height, 480);
-    EXPECT_TRUE(eventually([&] {
-        return screenPixel(client.x + client.width / 4, client.y + client.height / 2) == kRed &&
-               screenPixel(client.x + 3 * client.width / 4, client.y + client.height / 2) == kBlue;
-    })) << "the intro's two images do not show";
+    EXPECT_TRUE(eventually([&] { return introShows(client); })) << "the intro's two images do not show";
 
     pressKeys(window, "Escape");
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
@@ -95,10 +98,7 @@ TEST_F(DiskEndToEnd, StartedByItsPathFromAnotherFolderItFindsItsArchiveAndSongsB
     const unsigned long window = waitForWindow(player.pid());
     ASSERT_NE(window, 0u) << player.standardError();
     const WindowGeometry client = windowGeometry(window);
-    EXPECT_TRUE(eventually([&] {
-        return screenPixel(client.x + client.width / 4, client.y + client.height / 2) == kRed &&
-               screenPixel(client.x + 3 * client.width / 4, client.y + client.height / 2) == kBlue;
-    })) << "the intro's two images do not show";
+    EXPECT_TRUE(eventually([&] { return introShows(client); })) << "the intro's two images do not show";
     pressKeys(window, "Escape");
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
     EXPECT_EQ(player.standardError().find("long.mod"), std::string::npos)
