@@ -19,4 +19,21 @@ source "$root/scripts/private-bus.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+runTests() { ctest --test-dir "$build" --output-on-failure "$@"; }
+runTests -j"$(nproc)" && exit 0
+
+# LeakSanitizer's own stop-the-world tracer now and then crashes when a test program exits ("Tracer
+# caught signal 11"), after every check of the test has passed: a fault of the sanitizer runtime
+# under load, not a leak. When that is why every failed test failed, those tests run once more;
+# any other failure stands.
+failed=$(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log")
+[[ -n $failed ]] || exit 1
+for name in $failed; do
+    output=$(awk -v name="$name" -v end="\"$name\" end time:" '
+        $2 == "Testing:" && $3 == name { inside = 1 } inside { print } inside && index($0, end) == 1 { exit }
+    ' "$build/Testing/Temporary/LastTest.log")
+    grep -qF "[  PASSED  ]" <<<"$output" && grep -qF "Tracer caught signal" <<<"$output" &&
+        grep -qF "LeakSanitizer has encountered a fatal error" <<<"$output" || exit 1
+done
+echo "test.sh: the leak checker crashed as these tests exited, after they passed; running them again:" $failed >&2
+runTests --rerun-failed
