@@ -33,6 +33,8 @@ constexpr Rect kScroller{-0.44f, 0.68f, 0.88f, 0.66f};
 constexpr Rect kPauseSign{-0.09f, 0.36f, 0.18f, 0.32f};
 // Where each song's visualizer moves with the music.
 constexpr Rect kVisualizers{-0.9f, 0.0f, 1.8f, 0.62f};
+// Half a second of the player's sound, in frames at 44.1 kHz.
+constexpr std::size_t kHalfSecond = 22050;
 
 // The title plate's song name is drawn white to pale blue; the plate and the intro's sky have no
 // pixel this bright in all three channels.
@@ -205,9 +207,13 @@ class DemoEndToEnd : public ::testing::Test {
 
     // Starts the player and waits for its window; false (with the reason recorded) when none shows.
     // By default the demo folder's player in that folder; else `folder`'s player by its path from
-    // the working directory `elsewhere`.
-    [[nodiscard]] bool start(const std::vector<std::string>& environment = {},
-                             const DiskFolder* folder = nullptr, const std::string& elsewhere = {}) {
+    // the working directory `elsewhere`. With `soundFile` the player's sound is written there (SDL's
+    // disk audio driver), for tailLoudness; without, it goes nowhere.
+    [[nodiscard]] bool start(const std::string& soundFile = {}, const DiskFolder* folder = nullptr,
+                             const std::string& elsewhere = {}) {
+        std::vector<std::string> environment;
+        if (!soundFile.empty())
+            environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + soundFile};
         player_ = std::make_unique<PlayerProcess>(folder ? *folder : folder_, true, environment, elsewhere);
         window_ = waitForWindow(player_->pid());
         if (window_ == 0) {
@@ -253,11 +259,11 @@ TEST_F(DemoEndToEnd, ReleasedAsOneFileAndStartedFromAnotherFolderItShowsItsTitle
     const OneFileDemoFolder alone;
     const DiskFolder elsewhere("nodisk");
     const std::string output = elsewhere.path("output.raw");
-    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output}, &alone, elsewhere.dir()));
+    ASSERT_TRUE(start(output, &alone, elsewhere.dir()));
     EXPECT_EQ(windowName(window_), "Neon Horizon (press alt+enter to toggle fullscreen)");
     Shot title;
     ASSERT_TRUE(waitForMainScreen(title)) << "the main screen with the song title does not show";
-    EXPECT_GT(tailLoudness(output, 22050), 300.0) << "the song inside the file is not heard in " << output;
+    EXPECT_GT(tailLoudness(output, kHalfSecond), 300.0) << "the song inside the file is not heard in " << output;
     pressKeys(window_, "Escape");
     EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
 }
@@ -329,12 +335,11 @@ TEST_F(DemoEndToEnd, CreditsShowsTheScrollerNextChangesTheTitleAndExitQuits) {
 
 TEST_F(DemoEndToEnd, DraggingTheSliderLeftMovesTheKnobAndLowersTheVolume) {
     const std::string output = folder_.path("output.raw");
-    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output}));
+    ASSERT_TRUE(start(output));
     const DemoWindow screen(client_);
     Shot title;
     ASSERT_TRUE(waitForMainScreen(title)) << "the main screen with the song title does not show";
 
-    constexpr std::size_t kHalfSecond = 22050; // frames
     const double before = tailLoudness(output, kHalfSecond);
     ASSERT_GT(before, 300.0) << "the song is not heard in " << output;
     const Shot sliderBefore = screen.shoot(kSlider);
@@ -371,11 +376,10 @@ TEST_F(DemoEndToEnd, DraggingTheSliderLeftMovesTheKnobAndLowersTheVolume) {
 
 TEST_F(DemoEndToEnd, KeysPauseAndResumeChangeAndPickSongsAndLowerTheVolume) {
     const std::string output = folder_.path("output.raw");
-    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output}));
+    ASSERT_TRUE(start(output));
     const DemoWindow screen(client_);
     Shot firstTitle;
     ASSERT_TRUE(waitForMainScreen(firstTitle)) << "the main screen with the song title does not show";
-    constexpr std::size_t kHalfSecond = 22050; // frames
     const double playing = tailLoudness(output, kHalfSecond);
     ASSERT_GT(playing, 300.0) << "the song is not heard in " << output;
 

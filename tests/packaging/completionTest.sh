@@ -42,6 +42,7 @@ offers() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/mdtoolHelp.sh"
 check() {
     local line=$1 expected=$2 got
     got=$(offers "$line")
@@ -95,16 +96,15 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
 fi
 
 # Against this mdtool: its commands, and each command's options.
-for command in $("$mdtool" help | sed -nE 's/^  ([a-z]+) .*/\1/p'); do
+for command in $(mdtoolCommands "$mdtool"); do
     if [[ " $(offers 'mdtool ') " != *" $command "* ]]; then
-        echo "FAIL  'mdtool ' does not offer $command, which mdtool help lists"
-        failed=$((failed + 1))
+        fail "'mdtool ' does not offer $command, which mdtool help lists"
         continue
     fi
     [[ $command == help ]] && continue
     options=$(offers "mdtool $command -")
     unoffered=()
-    for option in $("$mdtool" help "$command" | grep -oE '(^|[][ (,;])--?[a-z][a-z-]*' | sed -E 's/^[][ (,;]//' | sort -u); do
+    for option in $("$mdtool" help "$command" | optionsIn); do
         [[ " $options " == *" $option "* ]] || unoffered+=("$option")
     done
     if ((${#unoffered[@]} == 0)); then

@@ -158,13 +158,8 @@ else
     if [[ "$name" == *"Neon Horizon"* ]]; then
         pass "the installed player, started in the installed demo folder, opens its window: $name"
         xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key --window "$window" Escape
-        waitForExit "$player" 30
+        checkEndsWithZero "$player" "Escape ends the installed player" "$work/player.log"
         player=
-        if [[ "$exitCode" == 0 ]]; then
-            pass "Escape ends the installed player with exit code 0"
-        else
-            fail "Escape ends the installed player with exit code 0, not $exitCode ($(tr '\n' ' ' <"$work/player.log"))"
-        fi
     else
         fail "the installed player opens the window 'Neon Horizon', not '${name:-none}' ($(tr '\n' ' ' <"$work/player.log"))"
     fi

@@ -15,6 +15,7 @@ playerPage=$3
 command -v groff >/dev/null || { echo "groff is missing: skipped"; exit 77; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/mdtoolHelp.sh"
 
 for page in "$toolPage" "$playerPage"; do
     warnings=$(groff -ww -z -man "$page" 2>&1)
@@ -53,7 +54,7 @@ readsAs() {
     ((at == ${#usage[@]}))
 }
 
-commands=$("$mdtool" help | sed -nE 's/^  ([a-z]+) .*/\1/p' | grep -vx help)
+commands=$(mdtoolCommands "$mdtool" | grep -vx help)
 [[ -n "$commands" ]] || fail "mdtool help lists no command"
 for command in $commands; do
     help=$("$mdtool" help "$command")
@@ -70,7 +71,7 @@ for command in $commands; do
         continue
     fi
     unnamed=()
-    for option in $(grep -oE '(^|[][ (,;])--?[a-z][a-z-]*' <<<"$help" | sed -E 's/^[][ (,;]//' | sort -u); do
+    for option in $(optionsIn <<<"$help"); do
         grep -qE -- "(^|[][ (])$option([] ]|$)" <<<"$body" || unnamed+=("$option")
     done
     if ((${#unnamed[@]} == 0)); then

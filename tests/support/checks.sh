@@ -8,6 +8,9 @@
 #   waitForExit PID S         sets exitCode to the exit code of this shell's child PID, waited
 #                             for up to S seconds, or to "timeout" while it still runs (a
 #                             subshell cannot wait for this shell's children)
+#   checkEndsWithZero PID TEXT [LOG]
+#                             waits as waitForExit for 30 s; the check "TEXT with exit code 0"
+#                             fails naming the code (and the child's LOG file) when it did not
 
 passed=0
 failed=0
@@ -56,4 +59,13 @@ waitForExit() {
         fi
         sleep 0.25
     done
+}
+
+checkEndsWithZero() {
+    waitForExit "$1" 30
+    if [[ "$exitCode" == 0 ]]; then
+        pass "$2 with exit code 0"
+    else
+        fail "$2 with exit code 0, not $exitCode${3:+ (log: $(tr '\n' ' ' <"$3"))}"
+    fi
 }

@@ -104,13 +104,8 @@ else
     fi
 
     xdotool key --window "$window" Escape 2>/dev/null
-    waitForExit "$player" 30
+    checkEndsWithZero "$player" "Escape ends the player" "$work/player.log"
     player=
-    if [[ "$exitCode" == 0 ]]; then
-        pass "Escape ends the player with exit code 0"
-    else
-        fail "Escape ends the player with exit code 0, not $exitCode"
-    fi
 fi
 
 # --- 4: a damaged disk -------------------------------------------------------------------------
@@ -174,13 +169,8 @@ else
     fi
     xdotool key --window "$window" Escape 2>/dev/null
 fi
-waitForExit "$player" 30
+checkEndsWithZero "$player" "Escape ends the one-file demo" "$work/one-file.log"
 player=
-if [[ "$exitCode" == 0 ]]; then
-    pass "Escape ends the one-file demo with exit code 0"
-else
-    fail "Escape ends the one-file demo with exit code 0, not $exitCode"
-fi
 
 if ((failed > 0)); then
     echo "endToEnd.sh: screenshots in $shots" >&2
