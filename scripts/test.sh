@@ -11,7 +11,12 @@ shift || true
 "$root/scripts/install-deps.sh"
 # Sanitizer reports from inside third-party libraries (SDL's X11 start-up, Mesa's software
 # rasteriser) are suppressed; see the files for what and why. Our own frames are never listed.
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The leak checker is told not to track the thread-local blocks of libraries loaded at run time:
+# this compiler's runtime guesses such a block's bounds from the bytes just before it, which for a
+# block 16 bytes into a page of its own heap are an allocator header, and the checker then crashes
+# as the program exits ("Tracer caught signal 11"), after the test passed. Our own thread-local data
+# is static and still scanned; a pointer held only in a loaded library's block would show as a leak.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:intercept_tls_get_addr=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 source "$root/scripts/private-display.sh"
@@ -19,21 +24,4 @@ source "$root/scripts/private-bus.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j"$(nproc)"
-runTests() { ctest --test-dir "$build" --output-on-failure "$@"; }
-runTests -j"$(nproc)" && exit 0
-
-# LeakSanitizer's own stop-the-world tracer now and then crashes when a test program exits ("Tracer
-# caught signal 11"), after every check of the test has passed: a fault of the sanitizer runtime
-# under load, not a leak. When that is why every failed test failed, those tests run once more;
-# any other failure stands.
-failed=$(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log")
-[[ -n $failed ]] || exit 1
-for name in $failed; do
-    output=$(awk -v name="$name" -v end="\"$name\" end time:" '
-        $2 == "Testing:" && $3 == name { inside = 1 } inside { print } inside && index($0, end) == 1 { exit }
-    ' "$build/Testing/Temporary/LastTest.log")
-    grep -qF "[  PASSED  ]" <<<"$output" && grep -qF "Tracer caught signal" <<<"$output" &&
-        grep -qF "LeakSanitizer has encountered a fatal error" <<<"$output" || exit 1
-done
-echo "test.sh: the leak checker crashed as these tests exited, after they passed; running them again:" $failed >&2
-runTests --rerun-failed
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
