@@ -240,6 +240,18 @@ class DemoEndToEnd : public ::testing::Test {
             20);
     }
 
+    // Waits for the main screen, then for how loud the song plays in `soundFile`: how every test of
+    // the sound begins.
+    [[nodiscard]] ::testing::AssertionResult mainScreenPlays(const std::string& soundFile, Shot& title,
+                                                             double& loudness) const {
+        if (!waitForMainScreen(title))
+            return ::testing::AssertionFailure() << "the main screen with the song title does not show";
+        loudness = tailLoudness(soundFile, kHalfSecond);
+        if (loudness <= 300.0)
+            return ::testing::AssertionFailure() << "the song is not heard in " << soundFile << " (" << loudness << ")";
+        return ::testing::AssertionSuccess();
+    }
+
     DemoFolder folder_;
     std::unique_ptr<PlayerProcess> player_;
     unsigned long window_ = 0;
@@ -262,8 +274,8 @@ TEST_F(DemoEndToEnd, ReleasedAsOneFileAndStartedFromAnotherFolderItShowsItsTitle
     ASSERT_TRUE(start(output, &alone, elsewhere.dir()));
     EXPECT_EQ(windowName(window_), "Neon Horizon (press alt+enter to toggle fullscreen)");
     Shot title;
-    ASSERT_TRUE(waitForMainScreen(title)) << "the main screen with the song title does not show";
-    EXPECT_GT(tailLoudness(output, kHalfSecond), 300.0) << "the song inside the file is not heard in " << output;
+    double loudness = 0.0;
+    EXPECT_TRUE(mainScreenPlays(output, title, loudness));
     pressKeys(window_, "Escape");
     EXPECT_EQ(player_->waitForExit(), 0) << player_->standardError();
 }
@@ -338,10 +350,8 @@ TEST_F(DemoEndToEnd, DraggingTheSliderLeftMovesTheKnobAndLowersTheVolume) {
     ASSERT_TRUE(start(output));
     const DemoWindow screen(client_);
     Shot title;
-    ASSERT_TRUE(waitForMainScreen(title)) << "the main screen with the song title does not show";
-
-    const double before = tailLoudness(output, kHalfSecond);
-    ASSERT_GT(before, 300.0) << "the song is not heard in " << output;
+    double before = 0.0;
+    ASSERT_TRUE(mainScreenPlays(output, title, before));
     const Shot sliderBefore = screen.shoot(kSlider);
     ASSERT_FALSE(sliderBefore.empty());
 
@@ -379,9 +389,8 @@ TEST_F(DemoEndToEnd, KeysPauseAndResumeChangeAndPickSongsAndLowerTheVolume) {
     ASSERT_TRUE(start(output));
     const DemoWindow screen(client_);
     Shot firstTitle;
-    ASSERT_TRUE(waitForMainScreen(firstTitle)) << "the main screen with the song title does not show";
-    const double playing = tailLoudness(output, kHalfSecond);
-    ASSERT_GT(playing, 300.0) << "the song is not heard in " << output;
+    double playing = 0.0;
+    ASSERT_TRUE(mainScreenPlays(output, firstTitle, playing));
 
     // Space pauses: the output falls silent and the visualizer, which moves while the song plays,
     // stands still.
